@@ -1,0 +1,45 @@
+# Rotor Duel: one command for each job; every one first installs what is missing.
+#   make play   build and start the game
+#   make test   build, then run every test (also in a sanitizer build) under Xvfb
+#   make build  build only
+
+BUILD      := build
+ASAN_BUILD := build-asan
+JOBS       := $(shell nproc)
+
+# Debian packages the build, the tests and the tools need.
+PACKAGES := cmake g++ make pkg-config liballegro4-dev libcairo2-dev libfreetype-dev \
+            fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev \
+            xvfb xauth xdotool x11-apps imagemagick clang libclang-rt-14-dev \
+            alsa-utils libasound2-plugins
+
+SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+
+.PHONY: play test build deps configure asan
+
+deps:
+	@missing=$$(for p in $(PACKAGES); do \
+	    dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; \
+	  done); \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:" $$missing; \
+	  $(SUDO) apt-get update -qq && \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing; \
+	fi
+
+build: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS)
+
+asan: deps
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DROTORDUEL_SANITIZE=ON
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+
+play: build
+	$(BUILD)/rotorduel
+
+test: build asan
+	xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir $(BUILD) --output-on-failure -j 2
+	ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1 \
+	  xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir $(ASAN_BUILD) --output-on-failure -j 2 -LE nosan

@@ -1,0 +1,4 @@
+#include "match.h"
+
+// STUB: to be written
+void computer_pilot(int) {}

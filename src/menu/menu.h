@@ -1,0 +1,70 @@
+// The front end: the menu datafile, its layout, input, animation and screens.
+#pragma once
+
+#include "../assets.h"
+#include "../dogfight/match.h"
+
+// Objects of "Menu Graphics.dat" used by position; the font is found by its name.
+enum MenuObject {
+    MENU_BACKGROUND = 0,
+    MENU_HELI_1 = 1,
+    MENU_HELI_2 = 2,
+    MENU_CLOUD_0 = 3,
+    MENU_CLOUD_1 = 4,
+    MENU_CLOUD_2 = 5,
+    MENU_CLOUD_3 = 6,
+    MENU_ITEM_CREDITS = 7,
+    MENU_CREDITS_PICTURE = 8,   // fits in 250x220
+    MENU_ITEM_CONTROLS = 9,
+    MENU_TITLE = 10,
+    MENU_ITEM_ONE_PLAYER = 11,
+    MENU_ITEM_OPTIONS = 12,
+    MENU_PANEL = 13,
+    MENU_ITEM_EXIT = 14,
+    MENU_HIGHLIGHT = 15,
+    MENU_TAIL_ROTOR = 16,       // fits in 68x68
+    MENU_RESERVED_17 = 17,
+    MENU_MAIN_ROTOR = 18,       // fits in 136x136
+    MENU_ITEM_TWO_PLAYERS = 19,
+    MENU_RESERVED_20 = 20,
+    MENU_OBJECT_COUNT = 21
+};
+
+// One selectable picture of the main menu.
+struct MenuItem {
+    float x, y;     // top-left corner, pixels
+    Sprite sprite;  // the item's picture
+
+    MenuItem() : x(0), y(0) {}
+};
+
+// One of the two large helicopters of the Controls screen.
+struct MenuHelicopter {
+    float x, y;         // top-left corner of the body picture
+    float rotor_angle;  // rotor spin, 256 units a turn; grows without bound
+    Sprite sprite;      // the body picture
+
+    MenuHelicopter() : x(0), y(0), rotor_angle(0) {}
+};
+
+extern DATAFILE* menu_data;  // "Menu Graphics.dat", unloaded at exit
+
+extern Sprite menu_background_sprite, menu_heli_1_sprite, menu_heli_2_sprite;
+extern Sprite menu_cloud_sprites[4];
+extern Sprite options_item_sprite, controls_item_sprite, one_player_item_sprite;
+extern Sprite two_players_item_sprite, credits_item_sprite, exit_item_sprite;
+extern Sprite menu_title_sprite, menu_panel_sprite, menu_highlight_sprite;
+
+extern MenuItem menu_items[6];              // grid: index = 2 * column + row
+extern MenuHelicopter menu_helicopters[2];  // Controls screen: [0] player 1, [1] player 2
+extern SkyObject menu_clouds[40];           // drifting clouds behind every front-end screen
+extern int menu_cloud_count;                // 40
+extern int menu_selection;                  // highlighted item, 0 to 5
+extern float credits_angle;                 // spin of the Credits picture, 256 units a turn
+extern bool menu_keys_released;             // all six menu keys up since the last handled one
+
+void load_menu_data();
+void reset_menu();
+void update_menu();
+void menu_input();
+void draw_menu();

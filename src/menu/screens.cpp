@@ -1,0 +1,4 @@
+#include "menu.h"
+
+// STUB: to be written
+void draw_menu() {}

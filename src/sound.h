@@ -1,0 +1,26 @@
+// Every sample the game plays or stops goes through these two calls, so tests
+// can record what was heard and when.
+#pragma once
+
+#include <vector>
+
+// One call of play_sfx or stop_sfx, as recorded for tests.
+struct SoundEvent {
+    bool play;   // true for play_sfx, false for stop_sfx
+    int sample;  // SFX_* index in "Sfx.dat"
+    int volume;  // 0 to 255 (0 for a stop)
+    bool loop;   // looped play
+};
+
+// When non-null, every play and stop is appended here as well as sent to the
+// sound card. Tests point it at a vector of their own.
+extern std::vector<SoundEvent>* sound_log;
+
+// Plays an "Sfx.dat" sample at centre pan and recorded pitch (pan 128, frequency 1000).
+void play_sfx(int sample, int volume, bool loop);
+
+// Stops every voice playing an "Sfx.dat" sample.
+void stop_sfx(int sample);
+
+// Stops the match's looping and long sounds in the fixed order engine, crash, rain, thunder.
+void stop_match_sounds();
