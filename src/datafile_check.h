@@ -34,3 +34,9 @@ std::string check_datafile_bytes(const unsigned char* data, std::size_t size, co
 // Returns an empty string when it is good, otherwise what is wrong
 // ("missing", "unreadable", "too few objects", ...).
 std::string check_datafile(const std::string& path, const DatafileRules& rules);
+
+// What the game needs of each of its three datafiles: object types in order,
+// the picture sizes the drawing code relies on, and the menu font.
+DatafileRules graphics_dat_rules();
+DatafileRules sfx_dat_rules();
+DatafileRules menu_dat_rules();

@@ -8,6 +8,7 @@ if(TEST_SUPPORT_SOURCES)
   add_library(test_support STATIC ${TEST_SUPPORT_SOURCES})
   target_link_libraries(test_support PUBLIC rotorduel_core GTest::gtest)
   target_include_directories(test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests/support)
+  target_compile_definitions(test_support PRIVATE ROTORDUEL_BUILD_DIR="${CMAKE_BINARY_DIR}")
 endif()
 
 foreach(area data frame menu dogfight)
