@@ -15,7 +15,9 @@ PACKAGES := cmake g++ make pkg-config liballegro4-dev libcairo2-dev libfreetype-
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: play test build deps configure asan
+.PHONY: play test build deps asan install bench soak
+
+PREFIX ?= /usr/local
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do \
@@ -43,3 +45,14 @@ test: build asan
 	ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1 \
 	  xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir $(ASAN_BUILD) --output-on-failure -j 2 -LE nosan
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+bench: build
+	$(BUILD)/rotorduel-bench
+
+# Pictures of every screen, drawn by the game's code from the built datafiles, in build/screenshots/.
+.PHONY: screenshots
+screenshots: build
+	xvfb-run -a -s "-screen 0 1024x768x24" $(BUILD)/rotorduel-screenshots $(BUILD)/screenshots

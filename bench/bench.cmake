@@ -1,0 +1,9 @@
+# `rotorduel-bench`: Google Benchmark figures of the game's drawing and logic,
+# each also printed as a ratio to one full-screen memory copy.
+find_package(benchmark REQUIRED)
+file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
+add_executable(rotorduel-bench ${BENCH_SOURCES})
+target_link_libraries(rotorduel-bench PRIVATE rotorduel_core benchmark::benchmark)
+if(TARGET datafiles)
+  add_dependencies(rotorduel-bench datafiles)
+endif()

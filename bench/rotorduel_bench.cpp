@@ -1,0 +1,201 @@
+// Benchmarks of the game's per-frame and per-step work. Every figure is also
+// printed as a ratio to BM_FullScreenCopy, one 800x600 32-bit memory blit,
+// so the table means the same on a fast machine and a slow one.
+#include <allegro.h>
+#include <benchmark/benchmark.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "assets.h"
+#include "dogfight/match.h"
+#include "frame.h"
+#include "menu/menu.h"
+
+namespace {
+
+std::string data_dir;  // folder of the benchmark binary, where the build put the datafiles
+
+std::string data_path(const char* name) { return data_dir + name; }
+
+DATAFILE* menu_font_object = nullptr;
+
+// Loads the three datafiles into memory bitmaps and fills every Sprite, as
+// the game's start-up does, but without a window.
+void load_everything() {
+    menu_data = load_datafile(data_path("Menu Graphics.dat").c_str());
+    graphics_data = load_datafile(data_path("Graphics.dat").c_str());
+    sfx_data = load_datafile(data_path("Sfx.dat").c_str());
+    menu_font_object = load_datafile_object(data_path("Menu Graphics.dat").c_str(), "univ14");
+    if (!menu_data || !graphics_data || !sfx_data || !menu_font_object) {
+        std::fprintf(stderr, "rotorduel-bench: cannot load the datafiles from %s\n", data_dir.c_str());
+        std::exit(1);
+    }
+    font = static_cast<FONT*>(menu_font_object->dat);
+    // The loaders fill the Sprites from the handles already loaded above.
+    DATAFILE* g = graphics_data;
+    const int order[] = {0, 1, 2, 3, 4, 5, 12, 13, 14, 6, 16, 20, 7, 17, 21, 8, 9, 10, 11, 15, 19};
+    Sprite* sprites[] = {&ammo_bar_1_sprite, &ammo_bar_2_sprite, &ammo_frame_sprite,
+                         &heli_1_sprite, &heli_2_sprite, &bullet_sprite,
+                         &health_bar_1_sprite, &health_bar_2_sprite, &health_frame_sprite,
+                         &ground_sprites[0], &ground_sprites[1], &ground_sprites[2],
+                         &backdrop_sprites[0], &backdrop_sprites[1], &backdrop_sprites[2],
+                         &cloud_sprites[0], &cloud_sprites[1], &cloud_sprites[2], &cloud_sprites[3],
+                         &precipitation_sprites[0], &precipitation_sprites[1]};
+    for (int i = 0; i < 21; i++) make_sprite(*sprites[i], static_cast<BITMAP*>(g[order[i]].dat));
+    DATAFILE* m = menu_data;
+    auto menu_bmp = [m](int i) { return static_cast<BITMAP*>(m[i].dat); };
+    make_sprite(menu_background_sprite, menu_bmp(MENU_BACKGROUND));
+    make_sprite(menu_heli_1_sprite, menu_bmp(MENU_HELI_1));
+    make_sprite(menu_heli_2_sprite, menu_bmp(MENU_HELI_2));
+    for (int i = 0; i < 4; i++) make_sprite(menu_cloud_sprites[i], menu_bmp(MENU_CLOUD_0 + i));
+    make_sprite(options_item_sprite, menu_bmp(MENU_ITEM_OPTIONS));
+    make_sprite(controls_item_sprite, menu_bmp(MENU_ITEM_CONTROLS));
+    make_sprite(one_player_item_sprite, menu_bmp(MENU_ITEM_ONE_PLAYER));
+    make_sprite(two_players_item_sprite, menu_bmp(MENU_ITEM_TWO_PLAYERS));
+    make_sprite(credits_item_sprite, menu_bmp(MENU_ITEM_CREDITS));
+    make_sprite(exit_item_sprite, menu_bmp(MENU_ITEM_EXIT));
+    make_sprite(menu_title_sprite, menu_bmp(MENU_TITLE));
+    make_sprite(menu_panel_sprite, menu_bmp(MENU_PANEL));
+    make_sprite(menu_highlight_sprite, menu_bmp(MENU_HIGHLIGHT));
+}
+
+// Sets up a match in the given scene: new_match draws the scene at random,
+// so reseed until it comes up.
+void match_in_scene(int wanted, int state) {
+    GameState = state;
+    for (unsigned seed = 1;; seed++) {
+        srand(seed);
+        new_match();
+        if (scene == wanted) return;
+    }
+}
+
+// A fight under way: both helicopters in the air, one damaged and one facing
+// right, ten bullets of each in flight.
+void stage_fight() {
+    Helicopter& a = helicopters[0];
+    Helicopter& b = helicopters[1];
+    a.x = 500; a.y = 200; a.facing = 0; a.health = 25;
+    b.x = 200; b.y = 260; b.facing = 1; b.health = 45;
+    for (int i = 0; i < 10; i++) {
+        for (Helicopter* h : {&a, &b}) {
+            Bullet& bullet = h->bullets[i];
+            bullet.active = true;
+            bullet.x = 100 + 55 * i;
+            bullet.y = h->y + 20 + i;
+        }
+    }
+}
+
+void BM_FullScreenCopy(benchmark::State& state) {
+    BITMAP* from = create_bitmap(800, 600);
+    BITMAP* to = create_bitmap(800, 600);
+    clear_to_color(from, makecol(40, 90, 160));
+    for (auto _ : state) {
+        blit(from, to, 0, 0, 0, 0, 800, 600);
+        benchmark::ClobberMemory();
+    }
+    destroy_bitmap(from);
+    destroy_bitmap(to);
+}
+BENCHMARK(BM_FullScreenCopy);
+
+void BM_DrawMatch(benchmark::State& state) {
+    match_in_scene(static_cast<int>(state.range(0)), STATE_TWO_PLAYER);
+    stage_fight();
+    for (auto _ : state) draw_match();
+    state.SetLabel(state.range(0) == 0 ? "clear" : state.range(0) == 1 ? "rain" : "snow");
+}
+BENCHMARK(BM_DrawMatch)->DenseRange(0, 2);
+
+void BM_DrawMenu(benchmark::State& state) {
+    static const int screens[] = {STATE_MENU, STATE_OPTIONS, STATE_CONTROLS, STATE_CREDITS};
+    static const char* names[] = {"menu", "options", "controls", "credits"};
+    srand(1);
+    reset_menu();
+    GameState = screens[state.range(0)];
+    for (auto _ : state) draw_menu();
+    state.SetLabel(names[state.range(0)]);
+}
+BENCHMARK(BM_DrawMenu)->DenseRange(0, 3);
+
+void BM_UpdateMatch(benchmark::State& state) {
+    match_in_scene(static_cast<int>(state.range(0)), STATE_ONE_PLAYER);
+    key[KEY_UP] = 1;
+    key[KEY_SPACE] = 1;
+    for (auto _ : state) update_match();
+    key[KEY_UP] = 0;
+    key[KEY_SPACE] = 0;
+    state.SetLabel(state.range(0) == 0 ? "clear" : state.range(0) == 1 ? "rain" : "snow");
+}
+BENCHMARK(BM_UpdateMatch)->DenseRange(0, 2);
+
+void BM_NewMatch(benchmark::State& state) {
+    GameState = STATE_TWO_PLAYER;
+    for (auto _ : state) new_match();
+}
+BENCHMARK(BM_NewMatch);
+
+void BM_LoadDatafiles(benchmark::State& state) {
+    for (auto _ : state) {
+        DATAFILE* files[] = {load_datafile(data_path("Menu Graphics.dat").c_str()),
+                             load_datafile(data_path("Graphics.dat").c_str()),
+                             load_datafile(data_path("Sfx.dat").c_str())};
+        for (DATAFILE* f : files) unload_datafile(f);
+    }
+}
+BENCHMARK(BM_LoadDatafiles)->Unit(benchmark::kMillisecond);
+
+// Prints the usual console table, then every figure as a ratio to the
+// full-screen copy of the same run.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+            double ns = run.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
+            std::string name = run.benchmark_name();
+            if (!run.report_label.empty()) name += " (" + run.report_label + ")";
+            order_.push_back(name);
+            times_[name] = ns;
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        auto copy = times_.find("BM_FullScreenCopy");
+        if (copy == times_.end() || copy->second <= 0) return;
+        std::printf("\n%-40s %14s %10s\n", "Benchmark", "time (us)", "ratio");
+        for (const std::string& name : order_)
+            std::printf("%-40s %14.2f %10.3f\n", name.c_str(), times_[name] / 1000.0, times_[name] / copy->second);
+    }
+
+private:
+    std::vector<std::string> order_;
+    std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string self = argv[0];
+    size_t slash = self.rfind('/');
+    data_dir = slash == std::string::npos ? "./" : self.substr(0, slash + 1);
+
+    install_allegro(SYSTEM_NONE, &errno, atexit);
+    set_color_depth(32);
+    // Drawing benchmarks measure composition, not the X server: the screen is a memory bitmap.
+    screen = create_bitmap(800, 600);
+    buffer = create_bitmap(800, 600);
+    load_everything();
+
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
