@@ -1,4 +1,183 @@
+// The match picture: sky, ground, weather, the two players' displays, bullets
+// and the helicopters with their damage frames and spinning rotors.
+#include <cmath>
+
+#include "../frame.h"
 #include "match.h"
 
-// STUB: to be written
-void draw_match() {}
+static BITMAP* tail_rotor_copy = nullptr;      // 34x34: the tail rotor disc, unturned
+static BITMAP* tail_rotor_turned = nullptr;    // 34x34: the tail rotor disc turned about its centre
+static BITMAP* main_rotor_turned = nullptr;    // 68x68: the main rotor disc turned about its centre
+static BITMAP* main_rotor_squashed = nullptr;  // 68x68: the turned disc squashed into its top 10 rows
+static BITMAP* flip_scratch = nullptr;         // 80x44: overlay or body frame before it is mirrored
+
+// Magenta, the colour every masked and translucent drawing call skips.
+static int mask_colour() {
+    return makecol(255, 0, 255);
+}
+
+// The bitmap of a Graphics.dat object that has no Sprite of its own.
+static BITMAP* graphics_bitmap(int index) {
+    return static_cast<BITMAP*>(graphics_data[index].dat);
+}
+
+// Whole-number rotate_sprite angle from a growing float angle: truncated,
+// then reduced to one turn (256 units) so it always fits a fixed-point value.
+static fixed turn_angle(double angle) {
+    return itofix(static_cast<int>(std::fmod(angle, 256.0)));
+}
+
+// Makes the five scratch bitmaps on the first call; they live for the whole run.
+static void make_scratch_bitmaps() {
+    if (tail_rotor_copy) return;
+    tail_rotor_copy = create_bitmap(34, 34);
+    tail_rotor_turned = create_bitmap(34, 34);
+    main_rotor_turned = create_bitmap(68, 68);
+    main_rotor_squashed = create_bitmap(68, 68);
+    flip_scratch = create_bitmap(80, 44);
+}
+
+// Draws the raindrops or snowflakes of one depth layer (1 behind, 0 in front);
+// the clear scene has none.
+static void draw_precipitation_layer(float layer) {
+    if (scene <= 0) return;
+    for (int i = 0; i < precipitation_count; i++) {
+        const SkyObject& p = precipitation[i];
+        if (p.layer != layer) continue;
+        draw_sprite(buffer, p.sprite.bmp, (int)p.x, (int)p.y);
+    }
+}
+
+// Draws the clouds of one depth layer translucently with the given alpha.
+static void draw_cloud_layer(float layer, int alpha) {
+    for (int i = 0; i < cloud_count; i++) {
+        const SkyObject& c = clouds[i];
+        if (c.layer != layer) continue;
+        set_trans_blender(128, 128, 128, alpha);
+        draw_trans_sprite(buffer, c.sprite.bmp, (int)c.x, (int)c.y);
+    }
+}
+
+// Draws one bar: the fill's leftmost pixel column stretched to the given width.
+static void draw_bar(const Sprite& fill, int x, int y, int width) {
+    if (width <= 0) return;
+    stretch_blit(fill.bmp, buffer, 0, 0, 1, fill.h, x, y, width, fill.h);
+}
+
+// Health and ammunition frames and bars of both players: Player 1 on the
+// right, Player 2 on the left, the sides where they start.
+static void draw_displays() {
+    const Helicopter& one = helicopters[0];
+    const Helicopter& two = helicopters[1];
+
+    draw_sprite(buffer, health_frame_sprite.bmp, 4, 35);
+    draw_sprite(buffer, health_frame_sprite.bmp, SCREEN_W - 256, 35);
+    draw_bar(health_bar_1_sprite, SCREEN_W - 255, 36, one.health * 5);
+    draw_bar(health_bar_2_sprite, 5, 36, two.health * 5);
+
+    draw_sprite(buffer, ammo_frame_sprite.bmp, 4, 60);
+    draw_sprite(buffer, ammo_frame_sprite.bmp, SCREEN_W - 256, 60);
+    if (one.ammo_max > 0) draw_bar(ammo_bar_1_sprite, SCREEN_W - 255, 61, one.ammo * 250 / one.ammo_max);
+    if (two.ammo_max > 0) draw_bar(ammo_bar_2_sprite, 5, 61, two.ammo * 250 / two.ammo_max);
+
+    // White text in the game font on opaque black glyph cells.
+    int white = makecol(255, 255, 255);
+    int black = makecol(0, 0, 0);
+    textprintf_ex(buffer, font, SCREEN_W - 256, 6, white, black, "Player 1");
+    textprintf_ex(buffer, font, 6, 6, white, black, "Player 2");
+}
+
+// Left edge of the body-sheet frame that shows the helicopter's damage: frames
+// 0 to 4 by falling health, frame 5 for the wreck on the ground.
+static int damage_frame_x(const Helicopter& h) {
+    int frame;
+    if (h.health < 1 && h.wreck_landed) frame = 5;
+    else if (h.health < 10) frame = 4;
+    else if (h.health < 20) frame = 3;
+    else if (h.health < 30) frame = 2;
+    else if (h.health < 40) frame = 1;
+    else frame = 0;
+    return frame * (h.width + 1) + 1;
+}
+
+// Spins both rotors to the helicopter's angle and draws them: the tail rotor
+// turns 1.5 times as far, the main rotor is squashed into a flat 10-row band.
+static void draw_rotors(const Helicopter& h, int tail_x, int tail_y, int main_x, int main_y) {
+    int mask = mask_colour();
+    clear_to_color(tail_rotor_copy, mask);
+    clear_to_color(tail_rotor_turned, mask);
+    draw_sprite(tail_rotor_copy, graphics_bitmap(GFX_TAIL_ROTOR), 0, 0);
+    rotate_sprite(tail_rotor_turned, tail_rotor_copy, 0, 0, turn_angle(h.rotor_angle * 1.5));
+    draw_sprite(buffer, tail_rotor_turned, tail_x, tail_y);
+
+    clear_to_color(main_rotor_turned, mask);
+    clear_to_color(main_rotor_squashed, mask);
+    rotate_sprite(main_rotor_turned, graphics_bitmap(GFX_MAIN_ROTOR), 0, 0, turn_angle(h.rotor_angle));
+    stretch_blit(main_rotor_turned, main_rotor_squashed, 0, 0, 68, 68, 0, 0, 68, 10);
+    draw_sprite(buffer, main_rotor_squashed, main_x, main_y);
+}
+
+// Draws one helicopter: canopy overlay while alive, the damage frame (3 pixels
+// lower once destroyed), then the rotors unless it is a landed wreck. Facing 0
+// draws the pictures as stored (nose left); any other facing mirrors them.
+static void draw_helicopter(const Helicopter& h) {
+    BITMAP* overlay = graphics_bitmap(GFX_HELI_OVERLAY);
+    double drop = h.health <= 0 ? 3.0 : 0.0;
+    int x = (int)h.x;
+    int y = (int)h.y;
+    int body_y = (int)(h.y + drop);
+    int frame_x = damage_frame_x(h);
+    bool left = h.facing == 0;
+
+    if (left) {
+        if (h.health > 0) {
+            set_trans_blender(128, 128, 220, 170);
+            draw_trans_sprite(buffer, overlay, x, y);
+        }
+        masked_blit(h.body.bmp, buffer, frame_x, 1, x, body_y, h.width, h.height);
+    } else {
+        if (h.health > 0) {
+            clear_to_color(flip_scratch, mask_colour());
+            set_trans_blender(128, 128, 128, 128);
+            draw_sprite_h_flip(flip_scratch, overlay, 0, 0);
+            draw_trans_sprite(buffer, flip_scratch, x, y);
+        }
+        clear_to_color(flip_scratch, mask_colour());
+        masked_blit(h.body.bmp, flip_scratch, frame_x, 1, 0, 0, h.width, h.height);
+        draw_sprite_h_flip(buffer, flip_scratch, x, body_y);
+    }
+
+    if (h.health <= 0 && h.wreck_landed) return;
+    int tail_x = left ? (int)(h.x + 59.0) : (int)(h.x - 13.0);
+    int main_x = left ? (int)(h.x - 8.0) : (int)(h.x + 20.0);
+    draw_rotors(h, tail_x, (int)(h.y - 6.0), main_x, y);
+}
+
+// Composes one complete match picture in the back buffer, shows it on the
+// screen and leaves the buffer cleared to black. Changes no game state.
+void draw_match() {
+    make_scratch_bitmaps();
+
+    draw_sprite(buffer, backdrop_sprites[scene].bmp, 0, 0);
+    draw_sprite(buffer, ground_sprites[scene].bmp, 0, SCREEN_H - ground_sprites[scene].h);
+
+    bool clear_sky = scene == 0;
+    draw_precipitation_layer(1.0);
+    draw_cloud_layer(1.0, clear_sky ? 170 : 130);
+
+    draw_displays();
+
+    BITMAP* bullet = graphics_bitmap(GFX_BULLET);
+    for (const Helicopter& h : helicopters) {
+        for (const Bullet& b : h.bullets)
+            if (b.active) draw_sprite(buffer, bullet, (int)b.x, (int)b.y);
+        draw_helicopter(h);
+    }
+
+    draw_precipitation_layer(0.0);
+    draw_cloud_layer(0.0, clear_sky ? 190 : 150);
+
+    // The screen is never acquired, so it is not released either.
+    blit(buffer, screen, 0, 0, 0, 0, 800, 600);
+    clear_to_color(buffer, makecol(0, 0, 0));
+}

@@ -1,5 +1,73 @@
+// Each helicopter's forward gun and the flight and hits of its bullets.
+#include <cstdlib>
+
+#include "../sound.h"
 #include "match.h"
 
-// STUB: to be written
-void update_gun(int) {}
-void update_bullets(int) {}
+// Reloads and fires the gun of living helicopter i.
+void update_gun(int i) {
+    Helicopter& h = helicopters[i];
+
+    if (h.reloading) {
+        if (match_steps % 20 == 0) h.ammo += (h.ammo_max - 1) / 20 + 1;
+        if (h.ammo > h.ammo_max) {  // the reload ends only at the increment that overshoots
+            h.ammo = h.ammo_max;
+            h.reloading = false;
+        }
+    }
+
+    if (h.fire && h.fire_delay <= 0 && h.ammo > 0 && !h.reloading) {
+        h.fire_delay = 7;  // one shot every 8 steps
+        h.ammo--;
+        for (Bullet& b : h.bullets) {
+            if (b.active) continue;
+            b.active = true;
+            b.y = h.y + 20;  // muzzle height
+            b.vy = (2 - rand() % 5) * 0.2;
+            if (h.facing == 0) {
+                b.x = h.x;
+                b.vx = -9;
+            } else {
+                b.x = (double)h.x + h.width - b.sprite.w;  // right edges flush
+                b.vx = 9;
+            }
+            play_sfx(SFX_SHOT, 255, false);
+            break;
+        }
+        // With every slot in flight the shot is spent and nothing leaves the gun.
+    } else {
+        if (h.ammo == 0) h.reloading = true;
+        h.fire_delay--;
+    }
+}
+
+// Moves helicopter i's bullets, retires those that leave play, and strikes the other helicopter.
+void update_bullets(int i) {
+    Helicopter& shooter = helicopters[i];
+    Helicopter& target = helicopters[1 - i];
+    const int ground_top = SCREEN_H - ground_sprites[scene].h;
+
+    for (Bullet& b : shooter.bullets) {
+        if (!b.active) continue;
+
+        b.vy += 0.05;
+        b.x += b.vx;
+        b.y += b.vy;
+
+        if (b.x < -b.sprite.w || b.x > SCREEN_W || (double)b.y + b.sprite.h > ground_top) {
+            b.active = false;
+            b.vx = 0;
+            b.vy = 0;
+        }
+
+        // A bullet that left play in this very step can still strike, but pushes nothing.
+        const bool hit = (double)b.x + b.sprite.w > target.x && (double)target.x + target.width > b.x &&
+                         (double)b.y + b.sprite.h > target.y && (double)target.y + target.height > b.y;
+        if (hit) {
+            b.active = false;
+            target.vx += b.vx * 0.04;
+            if (shooter.health > 0) target.health -= 2;  // a wreck's bullets do no harm
+            play_sfx(SFX_HIT, 255, false);
+        }
+    }
+}

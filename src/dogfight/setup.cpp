@@ -1,14 +1,109 @@
+// The match's records and globals, and the setup of a new match.
+#include <cmath>
+#include <cstdlib>
+
+#include "../frame.h"
+#include "../sound.h"
 #include "match.h"
 
-// STUB: to be written
-Helicopter helicopters[2];
-SkyObject clouds[40];
-int cloud_count = 40;
-SkyObject precipitation[120];
-int precipitation_count = 120;
-int scene = 0;
-int match_steps = 0;
-bool paused = false;
-bool versus_computer = false;
+Helicopter helicopters[2];        // [0] Player 1 (arrow keys, starts right), [1] Player 2 (W A S D or the computer)
+SkyObject clouds[40];             // the match's clouds; the first cloud_count are in use
+int cloud_count = 40;             // clouds in use: 20, 40 or 16 for scene 0, 1, 2
+SkyObject precipitation[120];     // raindrops (scene 1) or snowflakes (scene 2)
+int precipitation_count = 120;    // particles in use; never changes
+int scene = 0;                    // scenery: 0 clear, 1 rain, 2 snow
+int match_steps = 0;              // logic steps since the match was set up
+bool paused = false;              // the match is paused; survives a restart
+bool versus_computer = false;     // helicopter 2 is flown by computer_pilot
 
-void new_match() {}
+// Clouds in use for each scene.
+static const int CLOUDS_IN_SCENE[3] = {20, 40, 16};
+
+// Puts one helicopter on the ground line with full health and magazine and no bullet in flight.
+static void reset_helicopter(Helicopter& h, int ground_h) {
+    for (Bullet& b : h.bullets) {
+        b.sprite = bullet_sprite;
+        b.x = 0;
+        b.y = 0;
+        b.vx = 0;
+        b.vy = 0;
+        b.active = false;
+    }
+    h.up = h.down = h.left = h.right = h.fire = false;
+    h.y = SCREEN_H - 44 - ground_h;
+    h.vx = 0;
+    h.vy = 0;
+    h.health = 50;
+    h.ammo_max = 20;
+    h.ammo = 20;
+    h.fire_delay = 0;
+    h.reloading = false;
+    h.wreck_landed = false;
+    h.width = 80;
+    h.height = 44;
+}
+
+// Scatters one cloud over the sky; a cloud keeps the drift it drew the first time.
+static void place_cloud(SkyObject& c, int ground_h) {
+    if (rand() % 6 < 2)
+        c.y = rand() % (SCREEN_H - 4 * ground_h);  // a third may sit as low as 4 ground heights up
+    else
+        c.y = rand() % (SCREEN_H - 6 * ground_h);
+    if (c.y > 100)
+        c.layer = rand() % 2;
+    else
+        c.layer = 1;  // high clouds always pass behind the helicopters
+    if (c.y < 180)
+        c.sprite = cloud_sprites[rand() % 4];
+    else
+        c.sprite = cloud_sprites[rand() % 2];  // the long flat pictures stay high
+    c.x = rand() % SCREEN_W - c.sprite.w / 2;
+    while (std::fabs(c.vx) < 0.1) c.vx = (rand() % 31 - 15) / 35.0;
+    c.vy = 0;
+}
+
+// Drops particle p at a random place of the rain or snow scene.
+static void place_particle(SkyObject& p, int ground_h) {
+    if (scene == 1) {
+        p.sprite = precipitation_sprites[0];
+        p.x = rand() % SCREEN_W - p.sprite.w / 2 - 40;  // rain slants right, so start it further left
+        p.vx = 1.3;
+        p.vy = (rand() % 40) / 10 + 6;
+    } else {
+        p.sprite = precipitation_sprites[1];
+        p.x = rand() % SCREEN_W - p.sprite.w / 2;
+        p.vx = 0;
+        p.vy = (rand() % 40) / 20 + 2;
+    }
+    p.y = rand() % (SCREEN_H - ground_h) - p.sprite.w / 2;
+    p.layer = rand() % 2;
+}
+
+// Silences the last match and sets up a new one in a random scene.
+void new_match() {
+    stop_match_sounds();
+    match_steps = 0;
+    scene = rand() % 3;
+    if (GameState == STATE_ONE_PLAYER) versus_computer = true;
+    if (GameState == STATE_TWO_PLAYER) versus_computer = false;
+
+    const int ground_h = ground_sprites[scene].h;
+    for (Helicopter& h : helicopters) reset_helicopter(h, ground_h);
+
+    Helicopter& one = helicopters[0];
+    one.x = SCREEN_W - 2 * one.width;  // right side, nose left
+    one.facing = 0;
+    one.rotor_angle = 0;
+    one.body = heli_1_sprite;
+    Helicopter& two = helicopters[1];
+    two.x = two.width;  // left side, nose right
+    two.facing = 1;
+    two.rotor_angle = 70;  // the two rotors turn out of step
+    two.body = heli_2_sprite;
+
+    cloud_count = CLOUDS_IN_SCENE[scene];
+    for (int i = 0; i < cloud_count; i++) place_cloud(clouds[i], ground_h);
+
+    if (scene != 0)
+        for (int i = 0; i < precipitation_count; i++) place_particle(precipitation[i], ground_h);
+}

@@ -1,8 +1,80 @@
+// Rain and snow, drifting clouds, and contact between the two helicopters.
+#include <cmath>
+#include <cstdlib>
+
+#include "../sound.h"
 #include "match.h"
 
-// STUB: to be written
-int collision_cooldown = 0;
+int collision_cooldown = 0;  // steps before another contact may do damage; survives a restart
 
-void update_precipitation() {}
-void update_clouds() {}
-void collide_helicopters() {}
+// Puts a particle back above the top of the screen at a new random x.
+static void respawn_particle(SkyObject& p) {
+    if (scene == 1)
+        p.x = rand() % SCREEN_W - p.sprite.w / 2 - 40;  // rain drifts right, so it starts further left
+    else
+        p.x = rand() % SCREEN_W - p.sprite.w / 2;
+    p.y = -(rand() % 30);
+}
+
+// Lets the rain or snow fall; a particle that leaves the screen or reaches the ground starts again at the top.
+void update_precipitation() {
+    if (scene == 0) return;  // clear weather
+
+    const int ground_top = SCREEN_H - ground_sprites[scene].h - precipitation_sprites[scene - 1].h;
+    for (int i = 0; i < precipitation_count; i++) {
+        SkyObject& p = precipitation[i];
+        p.x += p.vx;
+        p.y += p.vy;
+        if (p.x > SCREEN_W) respawn_particle(p);
+        if (p.y > ground_top) respawn_particle(p);
+    }
+}
+
+// Drifts the clouds sideways and wraps them round the screen's edges.
+void update_clouds() {
+    for (int i = 0; i < cloud_count; i++) {
+        SkyObject& c = clouds[i];
+        c.x += c.vx;
+        c.y += c.vy;
+        if (c.sprite.w + (double)c.x < 0) c.x = SCREEN_W;  // wholly off the left edge
+        if (c.x > SCREEN_W) c.x = -c.sprite.w;             // wholly off the right edge
+    }
+}
+
+// Damage a helicopter takes from contact, by its own speed.
+static int contact_damage(const Helicopter& h) {
+    return (int)(std::fabs(h.vx * 0.6) + 1) + (int)std::fabs(h.vy * 0.6);
+}
+
+// Damages, sounds and pushes apart two helicopters whose boxes overlap.
+void collide_helicopters() {
+    Helicopter& a = helicopters[0];
+    Helicopter& b = helicopters[1];
+
+    if (collision_cooldown > 0) collision_cooldown--;
+
+    const bool contact = (double)a.x + a.width > b.x && (double)b.x + b.width > a.x &&
+                         (double)a.y + a.height > b.y && (double)b.y + b.height > a.y;
+    if (!contact) return;
+
+    if (collision_cooldown <= 0) {
+        if (b.health > 0) a.health -= contact_damage(a);
+        if (a.health > 0) b.health -= contact_damage(b);  // a helicopter just destroyed does no harm
+        collision_cooldown = 10;
+        play_sfx(SFX_HIT, 255, false);
+    }
+
+    if (a.x < b.x) {
+        a.x -= 1;
+        b.x += 1;
+        a.vx = -std::fabs(a.vx * 0.6) - 0.7;
+        b.vx = std::fabs(b.vx * 0.6) + 0.7;
+    } else {  // equal x too: helicopter 1 goes right
+        a.x += 1;
+        b.x -= 1;
+        a.vx = std::fabs(a.vx * 0.6) + 0.7;
+        b.vx = -std::fabs(b.vx * 0.6) - 0.7;
+    }
+    a.vy *= 0.9;
+    b.vy *= 0.9;
+}

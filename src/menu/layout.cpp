@@ -1,18 +1,133 @@
+// The front end's data: the menu datafile and its font, the six menu items,
+// the Controls-screen helicopters and the drifting menu clouds.
 #include "menu.h"
 
-// STUB: to be written
-DATAFILE* menu_data = nullptr;
-Sprite menu_background_sprite, menu_heli_1_sprite, menu_heli_2_sprite;
-Sprite menu_cloud_sprites[4];
-Sprite options_item_sprite, controls_item_sprite, one_player_item_sprite;
-Sprite two_players_item_sprite, credits_item_sprite, exit_item_sprite;
-Sprite menu_title_sprite, menu_panel_sprite, menu_highlight_sprite;
-MenuItem menu_items[6];
-MenuHelicopter menu_helicopters[2];
-SkyObject menu_clouds[40];
-int menu_cloud_count = 40;
-int menu_selection = 2;
-float credits_angle = 0;
+#include <cmath>
+#include <cstdlib>
+#include <string>
 
-void load_menu_data() {}
-void reset_menu() {}
+#include "../datafile_check.h"
+#include "../frame.h"
+
+DATAFILE* menu_data = nullptr;  // "Menu Graphics.dat", loaded at start-up, unloaded by the frame at exit
+
+Sprite menu_background_sprite;  // full-screen background of every front-end screen
+Sprite menu_heli_1_sprite;      // player 1's helicopter on the Controls screen
+Sprite menu_heli_2_sprite;      // player 2's helicopter on the Controls screen
+Sprite menu_cloud_sprites[4];   // the four menu cloud pictures
+Sprite options_item_sprite;     // item 0: Options
+Sprite controls_item_sprite;    // item 1: Controls
+Sprite one_player_item_sprite;  // item 2: match against the computer pilot
+Sprite two_players_item_sprite; // item 3: two-player match
+Sprite credits_item_sprite;     // item 4: Credits
+Sprite exit_item_sprite;        // item 5: Exit
+Sprite menu_title_sprite;       // title at the top of every front-end screen
+Sprite menu_panel_sprite;       // panel behind the text of the sub-screens
+Sprite menu_highlight_sprite;   // drawn opaque over the selected item
+
+MenuItem menu_items[6];              // grid of 3 columns x 2 rows; index = 2 * column + row
+MenuHelicopter menu_helicopters[2];  // Controls screen: [0] player 1, [1] player 2
+SkyObject menu_clouds[40];           // clouds drifting behind every front-end screen
+int menu_cloud_count = 40;           // clouds in use; never changes
+int menu_selection = 2;              // highlighted item, 0 to 5; starts on the one-player match
+float credits_angle = 0;             // Credits picture spin, 256 units a turn; only grows
+
+static DATAFILE* menu_font_object = nullptr;  // the "univ14" object; kept loaded to the end, as `font` points into it
+
+// Loads "Menu Graphics.dat", fills the menu Sprites and makes "univ14" the font of every text.
+void load_menu_data() {
+    menu_data = load_checked_datafile("Menu Graphics.dat", menu_dat_rules());
+
+    make_sprite(menu_background_sprite, (BITMAP*)menu_data[MENU_BACKGROUND].dat);
+    make_sprite(menu_heli_1_sprite, (BITMAP*)menu_data[MENU_HELI_1].dat);
+    make_sprite(menu_heli_2_sprite, (BITMAP*)menu_data[MENU_HELI_2].dat);
+    make_sprite(menu_cloud_sprites[0], (BITMAP*)menu_data[MENU_CLOUD_0].dat);
+    make_sprite(menu_cloud_sprites[1], (BITMAP*)menu_data[MENU_CLOUD_1].dat);
+    make_sprite(menu_cloud_sprites[2], (BITMAP*)menu_data[MENU_CLOUD_2].dat);
+    make_sprite(menu_cloud_sprites[3], (BITMAP*)menu_data[MENU_CLOUD_3].dat);
+    make_sprite(options_item_sprite, (BITMAP*)menu_data[MENU_ITEM_OPTIONS].dat);
+    make_sprite(controls_item_sprite, (BITMAP*)menu_data[MENU_ITEM_CONTROLS].dat);
+    make_sprite(one_player_item_sprite, (BITMAP*)menu_data[MENU_ITEM_ONE_PLAYER].dat);
+    make_sprite(two_players_item_sprite, (BITMAP*)menu_data[MENU_ITEM_TWO_PLAYERS].dat);
+    make_sprite(credits_item_sprite, (BITMAP*)menu_data[MENU_ITEM_CREDITS].dat);
+    make_sprite(exit_item_sprite, (BITMAP*)menu_data[MENU_ITEM_EXIT].dat);
+    make_sprite(menu_title_sprite, (BITMAP*)menu_data[MENU_TITLE].dat);
+    make_sprite(menu_panel_sprite, (BITMAP*)menu_data[MENU_PANEL].dat);
+    make_sprite(menu_highlight_sprite, (BITMAP*)menu_data[MENU_HIGHLIGHT].dat);
+
+    // The font is read on its own so that it outlives nothing but the game itself.
+    std::string path = data_file_path("Menu Graphics.dat");
+    menu_font_object = load_datafile_object(path.c_str(), "univ14");
+    if (!menu_font_object)
+        fail("Cannot load the menu font", path + ": no font object \"univ14\"");
+    if (menu_font_object->type != DAT_FONT || !menu_font_object->dat)
+        fail("Cannot load the menu font", path + ": the object \"univ14\" is not a font");
+    font = (FONT*)menu_font_object->dat;
+}
+
+// Lays out the six items and the two Controls helicopters, scatters the
+// clouds afresh and highlights the one-player match.
+void reset_menu() {
+    const Sprite* pictures[6] = {
+        &options_item_sprite,      // left, top
+        &controls_item_sprite,     // left, bottom
+        &one_player_item_sprite,   // centre, top
+        &two_players_item_sprite,  // centre, bottom
+        &credits_item_sprite,      // right, top
+        &exit_item_sprite,         // right, bottom
+    };
+    for (int i = 0; i < 6; i++) {
+        MenuItem& item = menu_items[i];
+        item.sprite = *pictures[i];
+        int column = i / 2;
+        int row = i % 2;
+        int w = item.sprite.w;
+        int h = item.sprite.h;
+        if (column == 0)
+            item.x = SCREEN_W / 2 - 1.6 * w;
+        else if (column == 1)
+            item.x = SCREEN_W / 2 - 0.5 * w;
+        else
+            item.x = SCREEN_W / 2 + 0.6 * w;
+        if (row == 0)
+            item.y = SCREEN_H / 2 - 1.2 * h;
+        else
+            item.y = SCREEN_H / 2 + 0.2 * h;
+    }
+
+    menu_helicopters[0].x = 520;
+    menu_helicopters[0].y = 190;
+    menu_helicopters[0].rotor_angle = 0;
+    menu_helicopters[0].sprite = menu_heli_1_sprite;
+    menu_helicopters[1].x = 520;
+    menu_helicopters[1].y = 390;
+    menu_helicopters[1].rotor_angle = 70;  // out of step with player 1's rotor
+    menu_helicopters[1].sprite = menu_heli_2_sprite;
+
+    for (int i = 0; i < menu_cloud_count; i++) {
+        SkyObject& cloud = menu_clouds[i];
+        // One cloud in three may sit as low as line 279, the rest stay above line 120.
+        int r = rand() % 6;
+        if (r == 0 || r == 1)
+            cloud.y = rand() % (SCREEN_H - 320);
+        else
+            cloud.y = rand() % (SCREEN_H - 480);
+        // High clouds are always drawn; lower ones are drawn or hidden at random.
+        if (cloud.y > 100)
+            cloud.layer = rand() % 2;
+        else
+            cloud.layer = 1.0;
+        // The long flat pictures 2 and 3 only ever appear high up.
+        if (cloud.y < 180)
+            cloud.sprite = menu_cloud_sprites[rand() % 4];
+        else
+            cloud.sprite = menu_cloud_sprites[rand() % 2];
+        cloud.x = rand() % SCREEN_W - cloud.sprite.w / 2;
+        // A cloud keeps the drift it already has; a still one gets 4/35 to 15/35 either way.
+        while (std::fabs(cloud.vx) < 0.1)
+            cloud.vx = (rand() % 31 - 15) / 35.0;
+        cloud.vy = 0;
+    }
+
+    menu_selection = 2;
+}

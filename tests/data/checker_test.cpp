@@ -1,0 +1,359 @@
+// The datafile checker: the real files pass, broken ones fail in words that
+// say what is wrong, and no input makes it read outside its bytes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "allegro_env.h"
+#include "dat_fixtures.h"
+#include "datafile_check.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define POISON(p, n) __asan_poison_memory_region((p), (n))
+#define UNPOISON(p, n) __asan_unpoison_memory_region((p), (n))
+#else
+#define POISON(p, n) ((void)(p), (void)(n))
+#define UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
+namespace {
+
+struct RealFile {
+    const char* name;                 // file in the build directory
+    DatafileRules (*rules)();         // what the game needs of it
+};
+const RealFile REAL_FILES[] = {
+    {"Graphics.dat", graphics_dat_rules},
+    {"Sfx.dat", sfx_dat_rules},
+    {"Menu Graphics.dat", menu_dat_rules},
+};
+
+// Checks hand-built bytes against rules.
+std::string check(const Bytes& bytes, const DatafileRules& rules) {
+    return check_datafile_bytes(bytes.data(), bytes.size(), rules);
+}
+
+// A scratch directory for fixture files, removed with its files afterwards.
+struct ScratchDir {
+    std::string path;
+    ScratchDir() {
+        char tmpl[] = "/tmp/rotorduel-check-XXXXXX";
+        path = mkdtemp(tmpl);
+    }
+    ~ScratchDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+};
+
+class Checker : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { init_allegro_headless(); }
+};
+
+TEST_F(Checker, GeneratedDatafilesPass) {
+    for (const RealFile& f : REAL_FILES) EXPECT_EQ(check_datafile(built_file(f.name), f.rules()), "") << f.name;
+}
+
+TEST_F(Checker, DatafileCheckedAgainstAnotherFilesRulesFails) {
+    EXPECT_NE(check_datafile(built_file("Sfx.dat"), graphics_dat_rules()).find("too few objects: found 6, needs 24"),
+              std::string::npos);
+    EXPECT_NE(check_datafile(built_file("Graphics.dat"), sfx_dat_rules())
+                  .find("object 0 is of the wrong type (expected a sample, found a bitmap)"),
+              std::string::npos);
+    EXPECT_NE(check_datafile(built_file("Graphics.dat"), menu_dat_rules()).find("object 16 is too large"),
+              std::string::npos);
+}
+
+// One broken (or deliberately good) fixture and the words its fault must contain.
+struct BytesCase {
+    const char* situation;
+    DatafileRules (*rules)();
+    Bytes bytes;
+    const char* expected;  // "" for a file that must pass
+};
+
+std::vector<BytesCase> bytes_cases() {
+    std::vector<BytesCase> cases;
+    auto graphics = good_graphics_objects();
+    auto sfx = good_sfx_objects();
+    auto menu = good_menu_objects();
+    cases.push_back({"smallest good Graphics.dat", graphics_dat_rules, fixture_body(graphics), ""});
+    cases.push_back({"smallest good Sfx.dat", sfx_dat_rules, fixture_body(sfx), ""});
+    cases.push_back({"smallest good Menu Graphics.dat", menu_dat_rules, fixture_body(menu), ""});
+    cases.push_back({"no bytes at all", graphics_dat_rules, Bytes{}, "is empty"});
+    cases.push_back({"a picture file instead", graphics_dat_rules, Bytes{'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0}, "is not a datafile"});
+    cases.push_back({"magic only", graphics_dat_rules, Bytes{'A', 'L', 'L', '.'}, "truncated"});
+    {
+        auto v = graphics;
+        v.resize(10);
+        cases.push_back({"ten of the 24 pictures", graphics_dat_rules, fixture_body(v), "too few objects: found 10, needs 24"});
+    }
+    {
+        auto v = graphics;
+        v[5] = fixture_sample(4);
+        cases.push_back({"a sample where the bullet belongs", graphics_dat_rules, fixture_body(v),
+                         "object 5 is of the wrong type (expected a bitmap, found a sample)"});
+    }
+    {
+        auto v = graphics;
+        v[16] = fixture_bitmap(8, 100);
+        cases.push_back({"rain ground strip 100 pixels high", graphics_dat_rules, fixture_body(v),
+                         "object 16 is too large (8 x 100 pixels, the limit is 4096 x 99)"});
+    }
+    {
+        auto v = graphics;
+        v[6] = v[16] = v[20] = fixture_bitmap(8, 99);
+        cases.push_back({"ground strips 99 pixels high", graphics_dat_rules, fixture_body(v), ""});
+    }
+    {
+        auto v = graphics;
+        v[18] = fixture_bitmap(33, 34);
+        cases.push_back({"tail rotor a pixel narrow", graphics_dat_rules, fixture_body(v),
+                         "object 18 is too small (33 x 34 pixels, at least 34 x 34 needed)"});
+    }
+    {
+        auto v = graphics;
+        v[22] = fixture_bitmap(70, 68);
+        cases.push_back({"main rotor too wide", graphics_dat_rules, fixture_body(v),
+                         "object 22 is too large (70 x 68 pixels, the limit is 68 x 68)"});
+    }
+    {
+        auto v = graphics;
+        v[23] = fixture_bitmap(80, 45);
+        cases.push_back({"overlay a row too high", graphics_dat_rules, fixture_body(v), "object 23 is too large"});
+    }
+    {
+        auto v = graphics;
+        v[4] = fixture_bitmap(486, 45);
+        cases.push_back({"body sheet missing its last column", graphics_dat_rules, fixture_body(v),
+                         "object 4 is too small (486 x 45 pixels, at least 487 x 45 needed)"});
+    }
+    {
+        auto v = sfx;
+        v[3] = fixture_bitmap(2, 2);
+        cases.push_back({"a picture where the engine belongs", sfx_dat_rules, fixture_body(v),
+                         "object 3 is of the wrong type (expected a sample, found a bitmap)"});
+    }
+    {
+        auto v = menu;
+        v.pop_back();
+        cases.push_back({"menu without its font", menu_dat_rules, fixture_body(v), "is missing its font \"univ14\""});
+    }
+    {
+        auto v = menu;
+        v.back() = fixture_bitmap(3, 3, "univ14");
+        cases.push_back({"univ14 is a picture", menu_dat_rules, fixture_body(v),
+                         "\"univ14\" is of the wrong type (expected a font, found a bitmap)"});
+    }
+    {
+        auto v = menu;
+        v[8] = fixture_bitmap(251, 220);
+        cases.push_back({"credits picture too wide to turn", menu_dat_rules, fixture_body(v),
+                         "object 8 is too large (251 x 220 pixels, the limit is 250 x 220)"});
+    }
+    {
+        auto v = menu;
+        v[18] = fixture_bitmap(136, 137);
+        cases.push_back({"menu main rotor too high", menu_dat_rules, fixture_body(v), "object 18 is too large"});
+    }
+    {
+        auto v = menu;
+        v[17] = fixture_sample(3);
+        v[20] = fixture_nested({fixture_bitmap(1, 1), fixture_sample(2)});
+        cases.push_back({"reserved menu slots holding a sample and a nested datafile", menu_dat_rules, fixture_body(v), ""});
+    }
+    {
+        auto v = menu;
+        FixtureObject nested = fixture_nested({fixture_bitmap(1, 1)});
+        for (int depth = 0; depth < 5; depth++) nested = fixture_nested({nested});
+        v[20] = nested;
+        cases.push_back({"datafiles nested six deep", menu_dat_rules, fixture_body(v), "nested too deeply"});
+    }
+    {
+        auto v = menu;
+        v[20] = fixture_nested({fixture_bitmap(1, 1)});
+        v[20].body[3] = 2;  // claims two objects, holds one
+        cases.push_back({"nested datafile cut short", menu_dat_rules, fixture_body(v), "truncated"});
+    }
+    {
+        auto v = graphics;
+        v[7].body.pop_back();
+        cases.push_back({"backdrop a byte short of its pixels", graphics_dat_rules, fixture_body(v),
+                         "object 7 should hold 3 bytes of pixels but holds 2"});
+    }
+    {
+        auto v = graphics;
+        v[9].body[4] = 0;
+        v[9].body[5] = 0;  // height 0
+        cases.push_back({"cloud of no height", graphics_dat_rules, fixture_body(v), "object 9 is a bitmap of impossible size"});
+    }
+    {
+        auto v = graphics;
+        v[2].body[1] = 12;  // 12-bit colour
+        cases.push_back({"bitmap of an unknown depth", graphics_dat_rules, fixture_body(v), "unknown colour depth (12 bits)"});
+    }
+    {
+        auto v = sfx;
+        v[1] = fixture_sample(5, 12);
+        cases.push_back({"sample of 12 bits", sfx_dat_rules, fixture_body(v), "unsupported sample format (12 bits)"});
+    }
+    {
+        auto v = sfx;
+        v[2].body.resize(v[2].body.size() - 2);
+        cases.push_back({"sample a word short", sfx_dat_rules, fixture_body(v), "object 2 should hold"});
+    }
+    {
+        auto v = graphics;
+        v[0].packed_alone = true;
+        cases.push_back({"object compressed on its own", graphics_dat_rules, fixture_body(v), "compressed on its own"});
+    }
+    {
+        auto v = menu;
+        v.back().body[9] = 0;  // range ends before it starts
+        v.back().body[12] = 20;
+        cases.push_back({"font range backwards", menu_dat_rules, fixture_body(v), "character range of impossible size"});
+    }
+    {
+        auto v = menu;
+        v.back().body.resize(v.back().body.size() - 1);
+        cases.push_back({"font missing its last byte", menu_dat_rules, fixture_body(v), "font cut short"});
+    }
+    {
+        Bytes b = fixture_body(graphics);
+        b[4] = 0x7F;  // an absurd object count
+        cases.push_back({"object count in the billions", graphics_dat_rules, b, "damaged"});
+    }
+    return cases;
+}
+
+TEST_F(Checker, BrokenBytesFailWithWordsNamingTheFault) {
+    for (const BytesCase& c : bytes_cases()) {
+        std::string fault = check(c.bytes, c.rules());
+        if (std::string(c.expected).empty()) {
+            EXPECT_EQ(fault, "") << c.situation;
+        } else {
+            EXPECT_NE(fault.find(c.expected), std::string::npos) << c.situation << ": got \"" << fault << "\"";
+        }
+    }
+}
+
+// Files on disk: the reader's own faults, and both packed and plain files.
+TEST_F(Checker, FilesOnDiskFailWithWordsNamingTheFault) {
+    ScratchDir dir;
+    struct FileCase {
+        const char* situation;
+        Bytes body;         // written through the packfile layer, unless raw
+        bool packed;
+        bool raw;           // write the bytes as they are, without packfile magic
+        const char* expected;
+    };
+    auto graphics = good_graphics_objects();
+    auto few = graphics;
+    few.resize(3);
+    const FileCase cases[] = {
+        {"good, packed", fixture_body(graphics), true, false, ""},
+        {"good, plain", fixture_body(graphics), false, false, ""},
+        {"three objects, packed", fixture_body(few), true, false, "too few objects: found 3, needs 24"},
+        {"empty file", Bytes{}, false, true, "is empty"},
+        {"text file", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}, false, true, "is not a datafile"},
+        {"plain magic and nothing else", Bytes{}, false, false, "truncated"},
+        {"packed, wrong inner magic", Bytes{'B', 'A', 'D', '!', 0, 0, 0, 0}, true, false, "is not a datafile"},
+    };
+    int n = 0;
+    for (const FileCase& c : cases) {
+        std::string path = dir.path + "/case" + std::to_string(n++) + ".dat";
+        if (c.raw) {
+            FILE* f = std::fopen(path.c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            if (!c.body.empty()) std::fwrite(c.body.data(), 1, c.body.size(), f);
+            std::fclose(f);
+        } else {
+            ASSERT_TRUE(write_fixture_file(path, c.body, c.packed));
+        }
+        std::string fault = check_datafile(path, graphics_dat_rules());
+        if (std::string(c.expected).empty()) {
+            EXPECT_EQ(fault, "") << c.situation;
+        } else {
+            EXPECT_NE(fault.find(c.expected), std::string::npos) << c.situation << ": got \"" << fault << "\"";
+            EXPECT_NE(fault.find(path), std::string::npos) << c.situation << ": the message names the file";
+        }
+    }
+    std::string missing = check_datafile(dir.path + "/nothing here.dat", graphics_dat_rules());
+    EXPECT_NE(missing.find("\"" + dir.path + "/nothing here.dat\" is missing"), std::string::npos) << missing;
+    EXPECT_NE(check_datafile(dir.path, graphics_dat_rules()).find("unreadable"), std::string::npos);
+    if (geteuid() != 0) {  // root reads every file regardless of its permissions
+        std::string locked = dir.path + "/locked.dat";
+        ASSERT_TRUE(write_fixture_file(locked, fixture_body(graphics), true));
+        chmod(locked.c_str(), 0);
+        EXPECT_NE(check_datafile(locked, graphics_dat_rules()).find("unreadable"), std::string::npos);
+    }
+}
+
+// Every prefix of every real datafile's bytes is refused, and the walk never
+// reads a byte past the prefix (the bytes beyond it are poisoned under ASan).
+TEST_F(Checker, EveryTruncationOfTheRealFilesIsRefusedWithoutOverreading) {
+    for (const RealFile& f : REAL_FILES) {
+        Bytes bytes = unpacked_bytes(built_file(f.name));
+        bytes.shrink_to_fit();
+        ASSERT_GT(bytes.size(), 8u) << f.name;
+        DatafileRules rules = f.rules();
+        ASSERT_EQ(check(bytes, rules), "") << f.name;
+        unsigned char* data = bytes.data();
+        size_t refused = 0;
+        for (size_t len = bytes.size(); len-- > 0;) {
+            POISON(data + len, std::min<size_t>(16, bytes.size() - len));
+            if (!check_datafile_bytes(data, len, rules).empty()) refused++;
+            else ADD_FAILURE() << f.name << " cut to " << len << " bytes passes";
+        }
+        UNPOISON(data, bytes.size());
+        EXPECT_EQ(refused, bytes.size()) << f.name;
+    }
+}
+
+// Seeded random damage to the real files and to the small fixtures never
+// crashes or over-reads (the sanitizer build catches any stray read).
+TEST_F(Checker, RandomDamageNeverCrashes) {
+    std::mt19937 rng(20261215);
+    struct Subject {
+        Bytes bytes;
+        DatafileRules rules;
+    };
+    std::vector<Subject> subjects;
+    for (const RealFile& f : REAL_FILES) subjects.push_back({unpacked_bytes(built_file(f.name)), f.rules()});
+    subjects.push_back({fixture_body(good_graphics_objects()), graphics_dat_rules()});
+    subjects.push_back({fixture_body(good_sfx_objects()), sfx_dat_rules()});
+    auto menu = good_menu_objects();
+    menu[20] = fixture_nested({fixture_bitmap(1, 1), fixture_sample(2), fixture_font("inner")});
+    subjects.push_back({fixture_body(menu), menu_dat_rules()});
+    int refused = 0, runs = 0;
+    for (Subject& s : subjects) {
+        s.bytes.shrink_to_fit();
+        ASSERT_EQ(check(s.bytes, s.rules), "");
+        bool big = s.bytes.size() > 200000;
+        for (int round = 0; round < (big ? 600 : 3000); round++) {
+            // Big files are mostly pixels; aim half the damage at their first headers.
+            size_t span = (big && rng() % 2) ? std::min<size_t>(s.bytes.size(), 4096) : s.bytes.size();
+            int changes = 1 + static_cast<int>(rng() % 4);
+            std::vector<std::pair<size_t, unsigned char>> undo;
+            for (int k = 0; k < changes; k++) {
+                size_t at = rng() % span;
+                undo.push_back({at, s.bytes[at]});
+                s.bytes[at] = static_cast<unsigned char>(rng() % 3 == 0 ? 0xFF : rng());
+            }
+            size_t len = rng() % 4 == 0 ? rng() % (s.bytes.size() + 1) : s.bytes.size();
+            // Poison everything past the input's end, so any stray read shows under ASan.
+            POISON(s.bytes.data() + len, s.bytes.capacity() - len);
+            if (!check_datafile_bytes(s.bytes.data(), len, s.rules).empty()) refused++;
+            UNPOISON(s.bytes.data() + len, s.bytes.capacity() - len);
+            runs++;
+            for (auto it = undo.rbegin(); it != undo.rend(); ++it) s.bytes[it->first] = it->second;
+        }
+    }
+    // Most damage lands somewhere that matters; a checker that accepts
+    // everything would refuse none.
+    EXPECT_GT(refused, runs / 4);
+}
+
+} // namespace

@@ -1,0 +1,134 @@
+// Small hand-built datafiles for the data tests: objects laid out byte by
+// byte, so each test can break exactly one thing.
+#pragma once
+
+#include <allegro.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<unsigned char>;
+
+// Appends big-endian numbers.
+inline void be16(Bytes& b, int v) {
+    b.push_back(static_cast<unsigned char>((v >> 8) & 0xFF));
+    b.push_back(static_cast<unsigned char>(v & 0xFF));
+}
+inline void be32(Bytes& b, uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<unsigned char>((v >> s) & 0xFF));
+}
+
+// One object record: NAME property, type, the two sizes, contents.
+struct FixtureObject {
+    int type;          // Allegro type id
+    std::string name;  // NAME property, none when empty
+    Bytes body;        // contents
+    bool packed_alone = false;  // claim the object is compressed on its own (negative unpacked size)
+};
+
+// A 32-bit bitmap of w x h pixels, all one colour.
+inline FixtureObject fixture_bitmap(int w, int h, const std::string& name = "") {
+    FixtureObject o{DAT_BITMAP, name, {}};
+    be16(o.body, 32);
+    be16(o.body, w);
+    be16(o.body, h);
+    o.body.insert(o.body.end(), static_cast<size_t>(w) * h * 3, 0x40);
+    return o;
+}
+
+// A 16-bit mono sample of n samples.
+inline FixtureObject fixture_sample(int n, int bits = 16, const std::string& name = "") {
+    FixtureObject o{DAT_SAMPLE, name, {}};
+    be16(o.body, bits);
+    be16(o.body, 22050);
+    be32(o.body, static_cast<uint32_t>(n));
+    o.body.insert(o.body.end(), static_cast<size_t>(n) * (bits == 16 ? 2 : 1), 0x80);
+    return o;
+}
+
+// A mono font of the characters ' ' to '~', 6 x 14 pixel glyphs.
+inline FixtureObject fixture_font(const std::string& name) {
+    FixtureObject o{DAT_FONT, name, {}};
+    be16(o.body, 0);
+    be16(o.body, 1);
+    o.body.push_back(1);
+    be32(o.body, 32);
+    be32(o.body, 126);
+    for (int c = 32; c <= 126; c++) {
+        be16(o.body, 6);
+        be16(o.body, 14);
+        o.body.insert(o.body.end(), 14, 0x30);
+    }
+    return o;
+}
+
+// The contents of a datafile after its packing magic: magic, count, records.
+inline Bytes fixture_body(const std::vector<FixtureObject>& objects, bool with_magic = true) {
+    Bytes b;
+    if (with_magic) be32(b, DAT_MAGIC);
+    be32(b, static_cast<uint32_t>(objects.size()));
+    for (const FixtureObject& o : objects) {
+        if (!o.name.empty()) {
+            be32(b, DAT_PROPERTY);
+            be32(b, DAT_NAME);
+            be32(b, static_cast<uint32_t>(o.name.size()));
+            b.insert(b.end(), o.name.begin(), o.name.end());
+        }
+        be32(b, static_cast<uint32_t>(o.type));
+        be32(b, static_cast<uint32_t>(o.body.size()));
+        be32(b, static_cast<uint32_t>(o.packed_alone ? -static_cast<int32_t>(o.body.size()) : static_cast<int32_t>(o.body.size())));
+        b.insert(b.end(), o.body.begin(), o.body.end());
+    }
+    return b;
+}
+
+// A nested datafile object holding the given objects.
+inline FixtureObject fixture_nested(const std::vector<FixtureObject>& objects) {
+    return FixtureObject{DAT_FILE, "", fixture_body(objects, false)};
+}
+
+// The smallest objects that satisfy each datafile's rules.
+inline std::vector<FixtureObject> good_graphics_objects() {
+    std::vector<FixtureObject> v;
+    for (int i = 0; i < 24; i++) v.push_back(fixture_bitmap(1, 1));
+    v[3] = fixture_bitmap(487, 45);
+    v[4] = fixture_bitmap(487, 45);
+    v[6] = v[16] = v[20] = fixture_bitmap(8, 48);
+    v[18] = fixture_bitmap(34, 34);
+    v[22] = fixture_bitmap(68, 68);
+    v[23] = fixture_bitmap(80, 44);
+    return v;
+}
+inline std::vector<FixtureObject> good_sfx_objects() {
+    std::vector<FixtureObject> v;
+    for (int i = 0; i < 6; i++) v.push_back(fixture_sample(10 + i));
+    return v;
+}
+inline std::vector<FixtureObject> good_menu_objects() {
+    std::vector<FixtureObject> v;
+    for (int i = 0; i < 21; i++) v.push_back(fixture_bitmap(2, 2));
+    v.push_back(fixture_font("univ14"));
+    return v;
+}
+
+// Reads a datafile through Allegro's packfile layer: its bytes after the
+// packing magic, decompressed.
+inline Bytes unpacked_bytes(const std::string& path) {
+    Bytes out;
+    PACKFILE* f = pack_fopen(path.c_str(), F_READ_PACKED);
+    if (!f) return out;
+    unsigned char block[65536];
+    long n;
+    while ((n = pack_fread(block, sizeof block, f)) > 0) out.insert(out.end(), block, block + n);
+    pack_fclose(f);
+    return out;
+}
+
+// Writes bytes as a datafile, packed (compressed) or plain.
+inline bool write_fixture_file(const std::string& path, const Bytes& body, bool packed) {
+    PACKFILE* f = pack_fopen(path.c_str(), packed ? F_WRITE_PACKED : F_WRITE_NOPACK);
+    if (!f) return false;
+    if (!body.empty()) pack_fwrite(body.data(), static_cast<long>(body.size()), f);
+    return pack_fclose(f) == 0;
+}

@@ -1,0 +1,123 @@
+// A match without a window or datafiles: an 800x600 stand-in for the screen
+// driver (so SCREEN_W and SCREEN_H read as in the game), picture sizes in the
+// Sprites the logic reads, clear keys, and a log of every sound.
+#pragma once
+
+#include <allegro.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "assets.h"
+#include "dogfight/match.h"
+#include "frame.h"
+#include "sound.h"
+
+// Ground strip heights of the clear, rain and snow scenes, in pixels.
+constexpr int GROUND_H[3] = {60, 75, 50};
+constexpr int CLOUD_W[4] = {120, 140, 220, 260};  // cloud picture widths
+constexpr int CLOUD_H[4] = {50, 60, 40, 30};      // cloud picture heights
+constexpr int DROP_W = 3, DROP_H = 12;            // raindrop picture
+constexpr int FLAKE_W = 7, FLAKE_H = 7;           // snowflake picture
+constexpr int BULLET_W = 8, BULLET_H = 4;         // bullet picture
+
+// y of a helicopter standing on the ground of a scene.
+inline int ground_line_of(int s) { return 600 - 44 - GROUND_H[s]; }
+
+// A seed after which the first rand() picks scene s in new_match.
+inline unsigned seed_for_scene(int s, unsigned from = 1) {
+    for (unsigned seed = from;; seed++) {
+        srand(seed);
+        if (rand() % 3 == s) return seed;
+    }
+}
+
+// Releases every key.
+inline void release_all_keys() {
+    for (int k = 0; k < KEY_MAX; k++) key[k] = 0;
+}
+
+class MatchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_driver_ = gfx_driver;
+        std::memset(&driver_, 0, sizeof driver_);
+        driver_.w = 800;
+        driver_.h = 600;
+        gfx_driver = &driver_;
+
+        saved_bullet_ = bullet_sprite;
+        saved_heli_[0] = heli_1_sprite;
+        saved_heli_[1] = heli_2_sprite;
+        for (int i = 0; i < 3; i++) saved_ground_[i] = ground_sprites[i];
+        for (int i = 0; i < 4; i++) saved_cloud_[i] = cloud_sprites[i];
+        for (int i = 0; i < 2; i++) saved_precip_[i] = precipitation_sprites[i];
+
+        for (int i = 0; i < 3; i++) ground_sprites[i] = {800, GROUND_H[i], nullptr};
+        for (int i = 0; i < 4; i++) cloud_sprites[i] = {CLOUD_W[i], CLOUD_H[i], nullptr};
+        precipitation_sprites[0] = {DROP_W, DROP_H, nullptr};
+        precipitation_sprites[1] = {FLAKE_W, FLAKE_H, nullptr};
+        bullet_sprite = {BULLET_W, BULLET_H, nullptr};
+        heli_1_sprite = {487, 45, nullptr};
+        heli_2_sprite = {487, 45, nullptr};
+
+        release_all_keys();
+        GameState = STATE_TWO_PLAYER;
+        paused = false;
+        versus_computer = false;
+        pause_armed = true;
+        restart_armed = true;
+        collision_cooldown = 0;
+        sounds.clear();
+        sound_log = &sounds;
+    }
+
+    void TearDown() override {
+        sound_log = nullptr;
+        release_all_keys();
+        paused = false;
+        GameState = STATE_MENU;
+        bullet_sprite = saved_bullet_;
+        heli_1_sprite = saved_heli_[0];
+        heli_2_sprite = saved_heli_[1];
+        for (int i = 0; i < 3; i++) ground_sprites[i] = saved_ground_[i];
+        for (int i = 0; i < 4; i++) cloud_sprites[i] = saved_cloud_[i];
+        for (int i = 0; i < 2; i++) precipitation_sprites[i] = saved_precip_[i];
+        gfx_driver = saved_driver_;
+    }
+
+    // Sets up a match of the given scene in the given screen state.
+    void start_match(int s, int state = STATE_TWO_PLAYER) {
+        GameState = state;
+        srand(seed_for_scene(s));
+        new_match();
+        ASSERT_EQ(scene, s);
+        sounds.clear();
+    }
+
+    // How often a sample was started since the log was last cleared.
+    int plays(int sample) const {
+        int n = 0;
+        for (const SoundEvent& e : sounds)
+            if (e.play && e.sample == sample) n++;
+        return n;
+    }
+
+    // How many samples were stopped since the log was last cleared.
+    int stops() const {
+        int n = 0;
+        for (const SoundEvent& e : sounds)
+            if (!e.play) n++;
+        return n;
+    }
+
+    std::vector<SoundEvent> sounds;  // every play and stop since the last clear
+
+private:
+    GFX_DRIVER driver_;
+    GFX_DRIVER* saved_driver_ = nullptr;
+    Sprite saved_bullet_, saved_heli_[2], saved_ground_[3], saved_cloud_[4], saved_precip_[2];
+};

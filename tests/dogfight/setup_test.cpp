@@ -1,0 +1,329 @@
+// Setting up a match: helicopters, clouds, rain and snow, the mode, and the
+// exact order in which the random numbers are drawn.
+#include "match_fixture.h"
+
+namespace {
+
+using SetupTest = MatchTest;
+
+// Leaves every field of both helicopters far from its start value.
+void dirty_helicopters() {
+    for (Helicopter& h : helicopters) {
+        h.up = h.down = h.left = h.right = h.fire = true;
+        h.x = h.y = 333;
+        h.vx = h.vy = 3;
+        h.health = 7;
+        h.ammo_max = h.ammo = 3;
+        h.facing = 5;
+        h.rotor_angle = 999;
+        h.fire_delay = -40;
+        h.reloading = h.wreck_landed = true;
+        h.width = h.height = 1;
+        h.body = {1, 1, nullptr};
+        for (Bullet& b : h.bullets) {
+            b.active = true;
+            b.x = b.y = b.vx = b.vy = 5;
+            b.sprite = {1, 1, nullptr};
+        }
+    }
+}
+
+TEST_F(SetupTest, BothHelicoptersStandOnTheGroundFacingEachOtherFullyArmed) {
+    for (int s = 0; s < 3; s++) {
+        SCOPED_TRACE(testing::Message() << "scene " << s);
+        dirty_helicopters();
+        match_steps = 77;
+        start_match(s);
+        EXPECT_EQ(match_steps, 0);
+        struct Expect { float x; int facing; float rotor; int body_w; } expect[2] = {
+            {640, 0, 0, 487}, {80, 1, 70, 487}};
+        for (int i = 0; i < 2; i++) {
+            const Helicopter& h = helicopters[i];
+            EXPECT_EQ(h.x, expect[i].x);
+            EXPECT_EQ(h.y, (float)ground_line_of(s));
+            EXPECT_EQ(h.vx, 0.0f);
+            EXPECT_EQ(h.vy, 0.0f);
+            EXPECT_EQ(h.facing, expect[i].facing);
+            EXPECT_EQ(h.rotor_angle, expect[i].rotor);
+            EXPECT_EQ(h.body.w, expect[i].body_w);
+            EXPECT_EQ(h.health, 50);
+            EXPECT_EQ(h.ammo_max, 20);
+            EXPECT_EQ(h.ammo, 20);
+            EXPECT_EQ(h.fire_delay, 0);
+            EXPECT_FALSE(h.reloading);
+            EXPECT_FALSE(h.wreck_landed);
+            EXPECT_EQ(h.width, 80);
+            EXPECT_EQ(h.height, 44);
+            EXPECT_FALSE(h.up || h.down || h.left || h.right || h.fire);
+            for (const Bullet& b : h.bullets) {
+                EXPECT_FALSE(b.active);
+                EXPECT_EQ(b.x, 0.0f);
+                EXPECT_EQ(b.y, 0.0f);
+                EXPECT_EQ(b.vx, 0.0f);
+                EXPECT_EQ(b.vy, 0.0f);
+                EXPECT_EQ(b.sprite.w, BULLET_W);
+                EXPECT_EQ(b.sprite.h, BULLET_H);
+            }
+        }
+    }
+}
+
+// Which picture of cloud_sprites a cloud shows, by its width.
+int cloud_picture(const SkyObject& c) {
+    for (int k = 0; k < 4; k++)
+        if (c.sprite.w == CLOUD_W[k] && c.sprite.h == CLOUD_H[k]) return k;
+    return -1;
+}
+
+TEST_F(SetupTest, CloudsLieInTheirBandsWithAllowedPicturesAndDrift) {
+    const int counts[3] = {20, 40, 16};
+    for (unsigned seed = 1; seed <= 60; seed++) {
+        srand(seed);
+        new_match();
+        SCOPED_TRACE(testing::Message() << "seed " << seed << " scene " << scene);
+        const int g = GROUND_H[scene];
+        ASSERT_EQ(cloud_count, counts[scene]);
+        for (int i = 0; i < cloud_count; i++) {
+            const SkyObject& c = clouds[i];
+            SCOPED_TRACE(i);
+            const int k = cloud_picture(c);
+            ASSERT_GE(k, 0);
+            EXPECT_GE(c.y, 0.0f);
+            EXPECT_LT(c.y, (float)(600 - 4 * g));
+            EXPECT_EQ(c.y, std::floor(c.y));
+            if (c.y <= 100) {
+                EXPECT_EQ(c.layer, 1.0f);
+            }
+            EXPECT_TRUE(c.layer == 0.0f || c.layer == 1.0f);
+            if (c.y >= 180) {
+                EXPECT_LT(k, 2);
+            }
+            // x is a whole number from 0 to 799, less half the picture's width
+            const float across = c.x + c.sprite.w / 2;
+            EXPECT_EQ(across, std::floor(across));
+            EXPECT_GE(across, 0.0f);
+            EXPECT_LE(across, 799.0f);
+            const int steps = (int)std::lround(c.vx * 35.0);
+            EXPECT_EQ(c.vx, (float)(steps / 35.0));
+            EXPECT_GE(std::abs(steps), 4);
+            EXPECT_LE(std::abs(steps), 15);
+            EXPECT_EQ(c.vy, 0.0f);
+        }
+    }
+}
+
+TEST_F(SetupTest, LowCloudsAndFrontLayerAndHighPicturesAllOccur) {
+    // Over many matches every band, layer and picture shows up where allowed.
+    bool low = false, front = false, back_low = false, high_picture = false;
+    for (unsigned seed = 1; seed <= 40; seed++) {
+        srand(seed);
+        new_match();
+        const int g = GROUND_H[scene];
+        for (int i = 0; i < cloud_count; i++) {
+            const SkyObject& c = clouds[i];
+            if (c.y >= 600 - 6 * g) low = true;
+            if (c.layer == 0) front = true;
+            if (c.y > 100 && c.layer == 1) back_low = true;
+            if (cloud_picture(c) >= 2) high_picture = true;
+        }
+    }
+    EXPECT_TRUE(low);
+    EXPECT_TRUE(front);
+    EXPECT_TRUE(back_low);
+    EXPECT_TRUE(high_picture);
+}
+
+TEST_F(SetupTest, RainAndSnowFallAtTheirSpeedsFromTheirRanges) {
+    struct Case { int scene; int w; float vx; int vy_min, vy_max; int shift; } cases[] = {
+        {1, DROP_W, 1.3f, 6, 9, 40},
+        {2, FLAKE_W, 0.0f, 2, 3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "scene " << c.scene);
+        start_match(c.scene);
+        bool seen[10] = {};
+        for (int i = 0; i < precipitation_count; i++) {
+            const SkyObject& p = precipitation[i];
+            EXPECT_EQ(p.sprite.w, c.w);
+            EXPECT_EQ(p.vx, c.vx);
+            EXPECT_EQ(p.vy, std::floor(p.vy));
+            EXPECT_GE(p.vy, (float)c.vy_min);
+            EXPECT_LE(p.vy, (float)c.vy_max);
+            seen[(int)p.vy] = true;
+            EXPECT_GE(p.x, (float)(0 - c.w / 2 - c.shift));
+            EXPECT_LE(p.x, (float)(799 - c.w / 2 - c.shift));
+            EXPECT_GE(p.y, (float)(0 - c.w / 2));
+            EXPECT_LE(p.y, (float)(600 - GROUND_H[c.scene] - 1 - c.w / 2));
+            EXPECT_TRUE(p.layer == 0.0f || p.layer == 1.0f);
+        }
+        for (int v = c.vy_min; v <= c.vy_max; v++) EXPECT_TRUE(seen[v]) << "speed " << v;
+    }
+}
+
+// The values a setup must produce from a seed, drawn in the documented order:
+// scene; per cloud band, height, depth (only below y 100), picture, x and the
+// drift draws; per particle x, speed, y, depth.
+struct ExpectedSetup {
+    int scene;
+    SkyObject clouds[40];
+    SkyObject particles[120];
+};
+
+ExpectedSetup replay(unsigned seed, const float old_vx[40]) {
+    ExpectedSetup e;
+    srand(seed);
+    e.scene = rand() % 3;
+    const int g = GROUND_H[e.scene];
+    const int count = e.scene == 0 ? 20 : e.scene == 1 ? 40 : 16;
+    for (int i = 0; i < count; i++) {
+        SkyObject& c = e.clouds[i];
+        const bool low_band = rand() % 6 <= 1;
+        c.y = rand() % (low_band ? 600 - 4 * g : 600 - 6 * g);
+        c.layer = c.y > 100 ? rand() % 2 : 1;
+        const int k = c.y < 180 ? rand() % 4 : rand() % 2;
+        c.sprite = {CLOUD_W[k], CLOUD_H[k], nullptr};
+        c.x = rand() % 800 - CLOUD_W[k] / 2;
+        c.vx = old_vx[i];
+        while (std::fabs(c.vx) < 0.1) c.vx = (rand() % 31 - 15) / 35.0;
+    }
+    if (e.scene != 0) {
+        const int w = e.scene == 1 ? DROP_W : FLAKE_W;
+        for (int i = 0; i < 120; i++) {
+            SkyObject& p = e.particles[i];
+            p.x = rand() % 800 - w / 2 - (e.scene == 1 ? 40 : 0);
+            p.vy = e.scene == 1 ? rand() % 40 / 10 + 6 : rand() % 40 / 20 + 2;
+            p.y = rand() % (600 - g) - w / 2;
+            p.layer = rand() % 2;
+        }
+    }
+    return e;
+}
+
+TEST_F(SetupTest, RandomNumbersAreDrawnInTheDocumentedOrder) {
+    for (int s = 0; s < 3; s++) {
+        for (unsigned from : {1u, 500u}) {
+            const unsigned seed = seed_for_scene(s, from);
+            SCOPED_TRACE(testing::Message() << "scene " << s << " seed " << seed);
+            float old_vx[40];
+            for (int i = 0; i < 40; i++) {
+                // a mix of kept drifts, too-slow drifts and never-drawn ones
+                clouds[i].vx = i % 3 == 0 ? 0.2f : i % 3 == 1 ? -0.09f : 0.0f;
+                old_vx[i] = clouds[i].vx;
+            }
+            const ExpectedSetup e = replay(seed, old_vx);
+            const int next_random = rand();
+            srand(seed);
+            new_match();
+            ASSERT_EQ(scene, e.scene);
+            for (int i = 0; i < cloud_count; i++) {
+                SCOPED_TRACE(testing::Message() << "cloud " << i);
+                EXPECT_EQ(clouds[i].y, e.clouds[i].y);
+                EXPECT_EQ(clouds[i].layer, e.clouds[i].layer);
+                EXPECT_EQ(clouds[i].sprite.w, e.clouds[i].sprite.w);
+                EXPECT_EQ(clouds[i].x, e.clouds[i].x);
+                EXPECT_EQ(clouds[i].vx, e.clouds[i].vx);
+            }
+            if (s != 0)
+                for (int i = 0; i < 120; i++) {
+                    SCOPED_TRACE(testing::Message() << "particle " << i);
+                    EXPECT_EQ(precipitation[i].x, e.particles[i].x);
+                    EXPECT_EQ(precipitation[i].vy, e.particles[i].vy);
+                    EXPECT_EQ(precipitation[i].y, e.particles[i].y);
+                    EXPECT_EQ(precipitation[i].layer, e.particles[i].layer);
+                }
+            EXPECT_EQ(rand(), next_random) << "setup drew a different number of random values";
+        }
+    }
+}
+
+TEST_F(SetupTest, ModeFollowsTheScreenState) {
+    struct Case { int state; bool before; bool after; } cases[] = {
+        {STATE_ONE_PLAYER, false, true}, {STATE_ONE_PLAYER, true, true},
+        {STATE_TWO_PLAYER, true, false}, {STATE_TWO_PLAYER, false, false},
+        {STATE_MENU, false, false},      {STATE_MENU, true, true},
+        {STATE_CREDITS, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "state " << c.state << " before " << c.before);
+        GameState = c.state;
+        versus_computer = c.before;
+        new_match();
+        EXPECT_EQ(versus_computer, c.after);
+        EXPECT_EQ(GameState, c.state);
+    }
+}
+
+TEST_F(SetupTest, ACloudKeepsItsDriftFromMatchToMatch) {
+    for (SkyObject& c : clouds) c.vx = 0;
+    start_match(1);  // 40 clouds: every one draws its drift
+    float first[40];
+    for (int i = 0; i < 40; i++) first[i] = clouds[i].vx;
+    for (int s : {0, 2, 1, 1}) {
+        start_match(s);
+        for (int i = 0; i < 40; i++) EXPECT_EQ(clouds[i].vx, first[i]) << "cloud " << i << " scene " << s;
+    }
+}
+
+TEST_F(SetupTest, EveryCloudInUseIsPlacedAfresh) {
+    // A rain match after a snow match uses 24 clouds the snow left untouched.
+    start_match(2);
+    for (SkyObject& c : clouds) {
+        c.y = -1000;
+        c.x = -5000;
+        c.layer = 7;
+        c.sprite = {0, 0, nullptr};
+    }
+    start_match(1);
+    for (int i = 0; i < 40; i++) {
+        EXPECT_GE(clouds[i].y, 0.0f) << i;
+        EXPECT_GE(clouds[i].x, -200.0f) << i;
+        EXPECT_NE(clouds[i].layer, 7.0f) << i;
+        EXPECT_GE(cloud_picture(clouds[i]), 0) << i;
+    }
+}
+
+TEST_F(SetupTest, ClearWeatherLeavesTheParticlesAlone) {
+    for (SkyObject& p : precipitation) {
+        p.x = 1234;
+        p.y = -77;
+        p.vy = 42;
+    }
+    start_match(0);
+    for (const SkyObject& p : precipitation) {
+        EXPECT_EQ(p.x, 1234.0f);
+        EXPECT_EQ(p.y, -77.0f);
+        EXPECT_EQ(p.vy, 42.0f);
+    }
+}
+
+TEST_F(SetupTest, SilencesTheLastMatchAndKeepsPauseAndCooldown) {
+    paused = true;
+    collision_cooldown = 6;
+    match_steps = 300;
+    new_match();
+    const int order[] = {SFX_ENGINE, SFX_CRASH, SFX_RAIN, SFX_THUNDER};
+    ASSERT_EQ(sounds.size(), 4u);
+    for (int i = 0; i < 4; i++) {
+        EXPECT_FALSE(sounds[i].play);
+        EXPECT_EQ(sounds[i].sample, order[i]);
+    }
+    EXPECT_TRUE(paused);
+    EXPECT_EQ(collision_cooldown, 6);
+    EXPECT_EQ(match_steps, 0);
+}
+
+TEST_F(SetupTest, EverySceneComesUpAndCanRepeat) {
+    int count[3] = {};
+    int repeats = 0, last = -1;
+    srand(99);
+    for (int n = 0; n < 200; n++) {
+        new_match();
+        count[scene]++;
+        if (scene == last) repeats++;
+        last = scene;
+    }
+    for (int s = 0; s < 3; s++) EXPECT_GT(count[s], 30) << "scene " << s;
+    EXPECT_GT(repeats, 0);
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+#include "menu_fixture.h"
+
+#include <cstdlib>
+#include <deque>
+
+// ---- Scripted rand(): the menu's only source of chance ----
+
+static std::deque<int> scripted;       // values still to be returned, in order
+static unsigned fallback_state = 1;    // state of the fallback sequence
+
+void script_rand(const std::vector<int>& values) {
+    scripted.assign(values.begin(), values.end());
+}
+
+int scripted_values_left() {
+    return (int)scripted.size();
+}
+
+void seed_fallback_rand(unsigned seed) {
+    fallback_state = seed;
+}
+
+// Replaces the C library's rand() in this test program, so that the order in
+// which the menu draws its random numbers can be checked value by value.
+extern "C" int rand() noexcept {
+    if (!scripted.empty()) {
+        int v = scripted.front();
+        scripted.pop_front();
+        return v;
+    }
+    fallback_state = fallback_state * 1103515245u + 12345u;
+    return (int)((fallback_state >> 16) & 0x7fff);
+}
+
+// ---- The fixture ----
+
+void MenuFixture::SetUp() {
+    init_allegro_headless();
+
+    saved_driver_ = gfx_driver;
+    fake_driver_.w = 800;
+    fake_driver_.h = 600;
+    gfx_driver = &fake_driver_;
+    ASSERT_EQ(SCREEN_W, 800);
+    ASSERT_EQ(SCREEN_H, 600);
+
+    saved_screen_ = screen;
+    saved_buffer_ = buffer;
+    saved_menu_data_ = menu_data;
+    screen_bmp = solid(800, 600, makecol(1, 2, 3));
+    screen = screen_bmp;
+    buffer = solid(800, 600, makecol(0, 0, 0));
+
+    c.background = makecol(40, 70, 100);
+    c.heli[0] = makecol(200, 120, 20);
+    c.heli[1] = makecol(20, 120, 200);
+    c.cloud[0] = makecol(250, 250, 240);
+    c.cloud[1] = makecol(230, 240, 250);
+    c.cloud[2] = makecol(210, 220, 230);
+    c.cloud[3] = makecol(190, 200, 210);
+    c.item[0] = makecol(255, 40, 40);
+    c.item[1] = makecol(40, 255, 40);
+    c.item[2] = makecol(40, 40, 255);
+    c.item[3] = makecol(255, 255, 40);
+    c.item[4] = makecol(40, 255, 255);
+    c.item[5] = makecol(160, 40, 200);
+    c.title = makecol(250, 160, 60);
+    c.panel = makecol(150, 150, 110);
+    c.highlight = makecol(255, 255, 255);
+    c.tail_rotor = makecol(90, 30, 10);
+    c.main_rotor = makecol(10, 30, 90);
+    c.credits_picture = makecol(60, 130, 60);
+
+    make_sprite(menu_background_sprite, solid(800, 600, c.background));
+    make_sprite(menu_heli_1_sprite, solid(80, 40, c.heli[0]));
+    make_sprite(menu_heli_2_sprite, solid(80, 40, c.heli[1]));
+    // Four widths, two of them odd, so the halving in the cloud placement shows.
+    const int cloud_w[4] = {100, 81, 150, 61};
+    const int cloud_h[4] = {40, 30, 20, 25};
+    for (int k = 0; k < 4; k++)
+        make_sprite(menu_cloud_sprites[k], solid(cloud_w[k], cloud_h[k], c.cloud[k]));
+    Sprite* items[6] = {&options_item_sprite,    &controls_item_sprite, &one_player_item_sprite,
+                        &two_players_item_sprite, &credits_item_sprite,  &exit_item_sprite};
+    for (int i = 0; i < 6; i++)
+        make_sprite(*items[i], solid(150, 60, c.item[i]));
+    make_sprite(menu_title_sprite, solid(200, 50, c.title));
+    make_sprite(menu_panel_sprite, solid(500, 400, c.panel));
+    // The highlight is a frame: its see-through middle shows the item underneath.
+    BITMAP* highlight = solid(150, 60, c.highlight);
+    rectfill(highlight, 4, 4, 145, 55, makecol(255, 0, 255));
+    make_sprite(menu_highlight_sprite, highlight);
+
+    // Pictures read straight from the datafile: a bar across the top of each,
+    // so that turning them shows.
+    int magenta = makecol(255, 0, 255);
+    BITMAP* tail = solid(68, 68, magenta);
+    rectfill(tail, 0, 0, 67, 9, c.tail_rotor);
+    BITMAP* main_rotor = solid(136, 136, magenta);
+    rectfill(main_rotor, 0, 0, 135, 19, c.main_rotor);
+    BITMAP* picture = solid(250, 220, magenta);
+    rectfill(picture, 0, 0, 249, 29, c.credits_picture);
+    for (int k = 0; k < MENU_OBJECT_COUNT; k++) {
+        fake_menu_data[k].type = DAT_BITMAP;
+        fake_menu_data[k].dat = nullptr;
+    }
+    fake_menu_data[MENU_TAIL_ROTOR].dat = tail;
+    fake_menu_data[MENU_MAIN_ROTOR].dat = main_rotor;
+    fake_menu_data[MENU_CREDITS_PICTURE].dat = picture;
+    fake_menu_data[MENU_OBJECT_COUNT].type = DAT_END;
+    menu_data = fake_menu_data;
+
+    hold({});
+    script_rand({});
+    seed_fallback_rand(12345);
+    GameState = STATE_MENU;
+    reset_pending = false;
+    menu_keys_released = true;
+    credits_angle = 0;
+    for (int i = 0; i < menu_cloud_count; i++) {
+        menu_clouds[i].vx = 0;  // each test starts from still clouds
+        menu_clouds[i].vy = 0;
+    }
+    reset_menu();
+    hide_clouds();
+}
+
+void MenuFixture::TearDown() {
+    hold({});
+    script_rand({});
+    screen = saved_screen_;
+    buffer = saved_buffer_;
+    menu_data = saved_menu_data_;
+    gfx_driver = saved_driver_;
+    Sprite empty{};
+    menu_background_sprite = menu_heli_1_sprite = menu_heli_2_sprite = empty;
+    for (Sprite& s : menu_cloud_sprites) s = empty;
+    options_item_sprite = controls_item_sprite = one_player_item_sprite = empty;
+    two_players_item_sprite = credits_item_sprite = exit_item_sprite = empty;
+    menu_title_sprite = menu_panel_sprite = menu_highlight_sprite = empty;
+    for (MenuItem& item : menu_items) item = MenuItem();
+    for (MenuHelicopter& heli : menu_helicopters) heli = MenuHelicopter();
+    for (SkyObject& cloud : menu_clouds) cloud = SkyObject();
+    for (BITMAP* b : owned_) destroy_bitmap(b);
+    owned_.clear();
+}
+
+BITMAP* MenuFixture::solid(int w, int h, int colour) {
+    BITMAP* b = create_bitmap(w, h);
+    clear_to_color(b, colour);
+    owned_.push_back(b);
+    return b;
+}
+
+void MenuFixture::hold(std::initializer_list<int> keys) {
+    for (int k = 0; k < KEY_MAX; k++) key[k] = 0;
+    for (int k : keys) key[k] = 1;
+}
+
+void MenuFixture::hide_clouds() {
+    for (int i = 0; i < menu_cloud_count; i++) {
+        menu_clouds[i].x = -5000;
+        menu_clouds[i].y = -5000;
+        menu_clouds[i].layer = 0;
+    }
+}
+
+std::vector<uint32_t> MenuFixture::frame() {
+    clear_to_color(screen_bmp, makecol(1, 2, 3));
+    draw_menu();
+    std::vector<uint32_t> pixels;
+    pixels.reserve(800 * 600);
+    for (int y = 0; y < 600; y++)
+        for (int x = 0; x < 800; x++) pixels.push_back((uint32_t)getpixel(screen_bmp, x, y));
+    return pixels;
+}
+
+int MenuFixture::blend(int over, int under, int alpha) {
+    BITMAP* dst = solid(1, 1, under);
+    BITMAP* src = solid(1, 1, over);
+    set_trans_blender(128, 128, 128, alpha);
+    draw_trans_sprite(dst, src, 0, 0);
+    return getpixel(dst, 0, 0);
+}
+
+int MenuFixture::count_pixels(const std::vector<uint32_t>& f, int colour) {
+    int n = 0;
+    for (uint32_t p : f) n += (p == (uint32_t)colour);
+    return n;
+}

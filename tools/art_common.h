@@ -1,0 +1,86 @@
+// Painting helpers shared by the game's and the menu's pictures.
+#pragma once
+
+#include "art.h"
+
+#include <cairo.h>
+#include <cstdint>
+#include <string>
+
+// Colours are written 0xRRGGBB throughout the painters.
+constexpr uint32_t SKY_EDGE = 0x8299B4; // colour the soft edges of sky-borne pictures blend toward
+
+// A Cairo drawing surface with its context, painted then turned into a Picture.
+struct Canvas {
+    cairo_surface_t* surface = nullptr; // ARGB32 image, starts fully transparent
+    cairo_t* cr = nullptr;              // drawing context on the surface
+    int w = 0, h = 0;                   // size in pixels
+};
+
+// Small deterministic random source (xorshift), so every run paints the same pixels.
+struct Rng {
+    uint32_t state; // current generator state, never 0
+    explicit Rng(uint32_t seed) : state(seed ? seed : 0x9E3779B9u) {}
+    uint32_t next();                 // next raw 32-bit value
+    double uniform();                // value in [0, 1)
+    double range(double a, double b); // value in [a, b)
+};
+
+// Opens a transparent canvas of the given size.
+Canvas open_canvas(int w, int h);
+
+// Turns a painted canvas into a Picture and frees it: pixels less than half
+// covered become magenta, the others are laid over the edge colour.
+Picture close_canvas(Canvas& canvas, const std::string& name, uint32_t edge = SKY_EDGE);
+
+// Sets the source to a 0xRRGGBB colour with an opacity.
+void set_colour(cairo_t* cr, uint32_t rgb, double alpha = 1.0);
+
+// Adds a colour stop given as 0xRRGGBB to a gradient.
+void add_stop(cairo_pattern_t* pattern, double offset, uint32_t rgb, double alpha = 1.0);
+
+// Mixes two 0xRRGGBB colours, t = 0 gives a and t = 1 gives b.
+uint32_t mix(uint32_t a, uint32_t b, double t);
+
+// Adds a rounded rectangle to the current path.
+void rounded_rect(cairo_t* cr, double x, double y, double w, double h, double r);
+
+// Paints a soft round blob of colour, rx by ry, fading out toward its rim.
+void soft_blob(cairo_t* cr, double x, double y, double rx, double ry, uint32_t colour,
+               double alpha);
+
+// Paints a text centred on (cx, cy) in DejaVu Sans Bold with a dark outline.
+void outlined_text(cairo_t* cr, const char* text, double size, double cx, double cy,
+                   cairo_pattern_t* fill, uint32_t outline, double outline_width);
+
+// Looks of one player's helicopter.
+struct HeliColours {
+    uint32_t light; // sunlit top of the paint
+    uint32_t base;  // main paint colour
+    uint32_t dark;  // shadowed belly and outline tint
+    uint32_t trim;  // stripe along the fuselage
+};
+
+extern const HeliColours GREEN_HELI; // player 1
+extern const HeliColours RED_HELI;   // player 2
+
+// How the cabin windows of a helicopter are painted.
+enum class Windows { Holes, Glass };
+
+// Paints a helicopter body, nose left, in 80x44 frame units (scale the
+// context first for larger pictures): damage 0 is intact, 4 is nearly
+// destroyed, 5 is the wreck lying on the ground.
+void paint_helicopter(cairo_t* cr, const HeliColours& colours, int damage, Windows windows,
+                      uint32_t seed);
+
+// Paints only the cockpit glass of the helicopter, in the same frame units,
+// with or without the pilot behind it.
+void paint_canopy_glass(cairo_t* cr, bool pilot);
+
+// Paints a rotor disc of the given diameter centred in a square of that size.
+void paint_rotor(cairo_t* cr, double size, int blades, double blade_width, uint32_t tip);
+
+// Paints a soft cloud of rounded lobes in a w x h picture, its flat base
+// shaded toward the underside colour.
+Picture paint_cloud(const std::string& name, int w, int h, uint32_t seed, uint32_t edge,
+                    uint32_t underside = 0xA9B6C6);

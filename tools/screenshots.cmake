@@ -1,0 +1,19 @@
+# Screenshots: the game's screens drawn by the real game code from the real
+# datafiles, saved as PNG pictures for a look at the art.
+add_executable(screenshots ${CMAKE_SOURCE_DIR}/tools/screenshots.cpp)
+target_link_libraries(screenshots PRIVATE rotorduel_core PkgConfig::CAIRO)
+# Beside the datafiles, where the game's loaders look for them.
+set_target_properties(screenshots PROPERTIES
+  OUTPUT_NAME rotorduel-screenshots
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+if(TARGET datafiles)
+  add_dependencies(screenshots datafiles)
+endif()
+
+# Needs a display: runs under a virtual X server.
+add_custom_target(make-screenshots
+  COMMAND xvfb-run -a -s "-screen 0 1024x768x24" $<TARGET_FILE:screenshots> ${CMAKE_BINARY_DIR}/screenshots
+  DEPENDS screenshots
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+  COMMENT "Taking screenshots into ${CMAKE_BINARY_DIR}/screenshots"
+  VERBATIM)
