@@ -158,7 +158,7 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-            double ns = run.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
+            double ns = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
             std::string name = run.benchmark_name();
             if (!run.report_label.empty()) name += " (" + run.report_label + ")";
             order_.push_back(name);
@@ -188,7 +188,13 @@ int main(int argc, char** argv) {
 
     install_allegro(SYSTEM_NONE, &errno, atexit);
     set_color_depth(32);
-    // Drawing benchmarks measure composition, not the X server: the screen is a memory bitmap.
+    // Drawing benchmarks measure composition, not the X server: the screen is
+    // a memory bitmap, and a driver record that does nothing gives SCREEN_W
+    // and SCREEN_H their 800 x 600.
+    static GFX_DRIVER memory_screen_driver{};
+    memory_screen_driver.w = 800;
+    memory_screen_driver.h = 600;
+    gfx_driver = &memory_screen_driver;
     screen = create_bitmap(800, 600);
     buffer = create_bitmap(800, 600);
     load_everything();

@@ -76,17 +76,19 @@ Picture heli_overlay() {
     return close_canvas(c, "HELI_OVERLAY");
 }
 
-// Paints the bullet: a short tracer, bright yellow round an orange core,
-// its corners left clear so it reads as a rounded streak.
+// Paints the bullet: a short tracer, bright yellow over an orange core with
+// a dark rim so it shows against the pale snow sky too; its corners are left
+// clear so it reads as a rounded streak.
 Picture bullet() {
-    const uint32_t M = MAGENTA, Y = 0xFFF06A, P = 0xFFFBC8, O = 0xFF8A1C, R = 0xFF6A08;
+    const uint32_t M = MAGENTA, D = 0x7A2E04, Y = 0xFFF06A, P = 0xFFFBC8, O = 0xFF8A1C, R = 0xFF5A08;
     Picture p;
     p.name = "BULLET";
-    p.w = 6;
-    p.h = 3;
-    p.pixels = {M, P, Y, Y, P, M,
-                Y, O, R, R, O, Y,
-                M, Y, Y, Y, Y, M};
+    p.w = 8;
+    p.h = 4;
+    p.pixels = {M, D, D, D, D, D, D, M,
+                D, Y, P, P, P, P, Y, D,
+                D, O, R, R, R, R, O, D,
+                M, D, D, D, D, D, D, M};
     return p;
 }
 
@@ -604,10 +606,10 @@ std::vector<Picture> paint_game_pictures() {
     pictures.push_back(bullet());
     pictures.push_back(ground_grass());
     pictures.push_back(backdrop_clear());
-    pictures.push_back(paint_cloud("CLOUD_0", 132, 72, 11, SKY_EDGE));
-    pictures.push_back(paint_cloud("CLOUD_1", 108, 60, 12, SKY_EDGE));
-    pictures.push_back(paint_cloud("CLOUD_2", 220, 44, 13, SKY_EDGE));
-    pictures.push_back(paint_cloud("CLOUD_3", 180, 38, 14, SKY_EDGE));
+    pictures.push_back(paint_cloud("CLOUD_0", 96, 52, 11, SKY_EDGE));
+    pictures.push_back(paint_cloud("CLOUD_1", 80, 44, 12, SKY_EDGE));
+    pictures.push_back(paint_cloud("CLOUD_2", 160, 32, 13, SKY_EDGE));
+    pictures.push_back(paint_cloud("CLOUD_3", 132, 28, 14, SKY_EDGE));
     pictures.push_back(bar_fill("HEALTH_BAR_1", 0x7EE05A, 0x2FA52A, 0x175C17));
     pictures.push_back(bar_fill("HEALTH_BAR_2", 0xF2705A, 0xC42A22, 0x6A1410));
     pictures.push_back(bar_frame("HEALTH_FRAME"));
