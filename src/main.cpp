@@ -1,4 +1,5 @@
-// Rotor Duel's entry point: the whole game runs inside run_game().
+// Rotor Duel's entry point: the command line is ignored and the whole game
+// runs inside run_game().
 #include <allegro.h>
 
 #include "frame.h"

@@ -1,0 +1,206 @@
+# Shell helpers for the scripts that play the real game under X: start it
+# from a scratch folder, press keys in its window, take and measure pictures
+# of the window, and stop it cleanly whatever happens. Sourced, not run.
+#
+# A script calls e2e_setup NAME BUILD_DIR first. Afterwards:
+#   $E2E_WORK        scratch folder (removed at exit unless the test failed)
+#   $E2E_GAME_PID    the running game, once e2e_start_game has run
+#   $E2E_WINDOW      its X window id
+# e2e_fail MESSAGE stops the game, keeps the pictures and logs in
+# BUILD_DIR/e2e-failures/NAME/ and ends the script with status 1.
+
+E2E_GAME_PID=""
+E2E_WINDOW=""
+E2E_T0=""
+
+# Seconds since the game was started, with millisecond resolution.
+e2e_now() {
+  local now=${EPOCHREALTIME/./}
+  local t0=${E2E_T0/./}
+  local ms=$(( (now - t0) / 1000 ))
+  printf '%d.%03d' $((ms / 1000)) $((ms % 1000))
+}
+
+# Prepare the scratch folder, the failure folder and the clean-up trap.
+e2e_setup() {
+  E2E_NAME=$1
+  E2E_BUILD=$(cd "$2" && pwd)
+  E2E_GAME=$E2E_BUILD/rotorduel
+  E2E_WORK=$(mktemp -d "/tmp/rotorduel-$E2E_NAME.XXXXXX")
+  E2E_FAILDIR=$E2E_BUILD/e2e-failures/$E2E_NAME
+  E2E_FAILED=0
+  mkdir -p "$E2E_WORK/home" "$E2E_WORK/run"
+  trap e2e_cleanup EXIT
+  trap 'e2e_fail "interrupted"' INT TERM
+  [ -x "$E2E_GAME" ] || e2e_fail "no game at $E2E_GAME (build it first)"
+  [ -n "${DISPLAY:-}" ] || e2e_fail "DISPLAY is not set: run under xvfb-run -a"
+  # The system's Python starts faster than a wrapper found first on PATH.
+  E2E_PYTHON=$(command -v /usr/bin/python3 || command -v python3) \
+    || e2e_fail "python3 is not installed"
+  local tool
+  for tool in xdotool xwd convert compare; do
+    command -v $tool > /dev/null || e2e_fail "the tool $tool is not installed"
+  done
+}
+
+# Stop the game we started (only that process) and tidy up.
+e2e_cleanup() {
+  local status=$?
+  e2e_kill_game
+  if [ "$E2E_FAILED" = 1 ] || [ "$status" != 0 ]; then
+    mkdir -p "$E2E_FAILDIR"
+    cp -r "$E2E_WORK"/. "$E2E_FAILDIR"/ 2>/dev/null
+    rm -rf "$E2E_FAILDIR/home"
+    echo "pictures and logs of this run: $E2E_FAILDIR" >&2
+  fi
+  rm -rf "$E2E_WORK"
+}
+
+e2e_kill_game() {
+  if [ -n "$E2E_GAME_PID" ] && kill -0 "$E2E_GAME_PID" 2>/dev/null; then
+    kill "$E2E_GAME_PID" 2>/dev/null
+    local _
+    for _ in $(seq 20); do kill -0 "$E2E_GAME_PID" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$E2E_GAME_PID" 2>/dev/null
+  fi
+  E2E_GAME_PID=""
+}
+
+e2e_fail() {
+  E2E_FAILED=1
+  echo "FAIL [$E2E_NAME at $(e2e_now 2>/dev/null || echo ?)s]: $*" >&2
+  if [ -n "$E2E_GAME_PID" ] && [ -f "$E2E_WORK/game.log" ]; then
+    echo "--- game output ---" >&2; tail -n 20 "$E2E_WORK/game.log" >&2
+  fi
+  exit 1
+}
+
+e2e_log() { echo "[$(e2e_now)s] $*"; }
+
+# Point ALSA's default device of a private HOME at a WAV file (or at nothing
+# when the argument is empty), converted to signed 16-bit on the way.
+e2e_sound_config() {
+  local wav=$1
+  if [ -n "$wav" ]; then
+    cat > "$E2E_WORK/home/.asoundrc" <<EOF
+pcm.!default {
+  type plug
+  slave { pcm "e2e_capture"; format S16_LE }
+}
+pcm.e2e_capture {
+  type file
+  slave.pcm "null"
+  file "$wav"
+  format "wav"
+}
+EOF
+  else
+    cat > "$E2E_WORK/home/.asoundrc" <<EOF
+pcm.!default {
+  type plug
+  slave.pcm "null"
+}
+EOF
+  fi
+}
+
+# Start the game from the scratch folder (not its own), wait for its window
+# and give it the keyboard focus.
+e2e_start_game() {
+  cd "$E2E_WORK/run" || e2e_fail "no scratch folder"
+  E2E_T0=$EPOCHREALTIME
+  HOME=$E2E_WORK/home "$E2E_GAME" >> "$E2E_WORK/game.log" 2>&1 &
+  E2E_GAME_PID=$!
+  E2E_WINDOW=$(timeout 30 xdotool search --sync --onlyvisible --name '^Rotor Duel$' 2>/dev/null | head -n 1)
+  [ -n "$E2E_WINDOW" ] || e2e_fail "the game opened no window named \"Rotor Duel\" within 30 s"
+  e2e_focus
+}
+
+e2e_focus() {
+  timeout 5 xdotool windowfocus --sync "$E2E_WINDOW" 2>/dev/null \
+    || xdotool windowfocus "$E2E_WINDOW" 2>/dev/null || true
+}
+
+# Fail unless the game is still running.
+e2e_expect_running() {
+  kill -0 "$E2E_GAME_PID" 2>/dev/null || {
+    wait "$E2E_GAME_PID"; local st=$?
+    E2E_GAME_PID=""
+    e2e_fail "the game ended (status $st) while it should be running: $*"
+  }
+}
+
+# Press a key: down, held for HOLD seconds (default 0.1), up.
+e2e_press() {
+  local k=$1 hold=${2:-0.1}
+  e2e_focus
+  xdotool keydown "$k"; sleep "$hold"; xdotool keyup "$k"
+}
+
+# Hold several keys together for HOLD seconds.
+e2e_hold() {
+  local hold=$1; shift
+  e2e_focus
+  xdotool keydown "$@"; sleep "$hold"; xdotool keyup "$@"
+}
+
+# Picture of the game window (800x600) into $E2E_WORK/NAME.png.
+e2e_shot() {
+  local f=$E2E_WORK/$1.png
+  xwd -id "$E2E_WINDOW" -silent 2>/dev/null | convert xwd:- "png:$f" 2>/dev/null \
+    || e2e_fail "could not take a picture of the game window ($1)"
+  local size
+  size=$(identify -format '%wx%h' "$f")
+  [ "$size" = 800x600 ] || e2e_fail "the game window is $size, expected 800x600 ($1)"
+}
+
+# Number of pixels of picture NAME inside WxH+X+Y for which the condition
+# holds; the condition is a Python expression over r, g, b (0 to 1).
+e2e_count() {
+  convert "$E2E_WORK/$1.png" -crop "$2" +repage -depth 8 rgb:- | "$E2E_PYTHON" -c '
+import sys
+test = eval("lambda r, g, b: " + sys.argv[1].replace("&&", " and "))
+d = sys.stdin.buffer.read()
+print(sum(1 for i in range(0, len(d) - 2, 3) if test(d[i] / 255, d[i + 1] / 255, d[i + 2] / 255)))' "$3"
+}
+
+# Colour families used by the checks.
+E2E_GREEN='g>r+0.2 && g>b+0.2'          # Player 1's helicopter and health bar
+E2E_RED='r>g+0.3 && r>b+0.3'            # Player 2's helicopter and health bar
+E2E_GOLD='r>0.75 && g>0.5 && b<0.4'     # the menu highlight's frame
+E2E_BULLET='r>0.85 && g>0.7 && b<0.5'   # bullets in flight
+
+# Mean colour of a region as "R G B", each 0 to 255.
+e2e_mean() {
+  convert "$E2E_WORK/$1.png" -crop "$2" +repage -resize '1x1!' \
+    -format '%[fx:round(255*r)] %[fx:round(255*g)] %[fx:round(255*b)]' info:
+}
+
+# Number of differing pixels between two pictures.
+e2e_diff() {
+  compare -metric AE "$E2E_WORK/$1.png" "$E2E_WORK/$2.png" null: 2>&1 | cut -d' ' -f1
+}
+
+# Wait up to SECONDS for the game to end. Sets E2E_EXIT to its exit status,
+# or to "running" if it is still there.
+e2e_wait_exit() {
+  local limit=$1 _
+  for _ in $(seq $((limit * 10))); do
+    kill -0 "$E2E_GAME_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$E2E_GAME_PID" 2>/dev/null; then E2E_EXIT=running; return; fi
+  wait "$E2E_GAME_PID"; E2E_EXIT=$?
+  E2E_GAME_PID=""
+}
+
+# Resident memory of the game in kB.
+e2e_rss_kb() {
+  awk '/^VmRSS:/ {print $2}' "/proc/$E2E_GAME_PID/status" 2>/dev/null
+}
+
+# True when the game was built with AddressSanitizer.
+e2e_sanitized() {
+  ldd "$E2E_GAME" 2>/dev/null | grep -q 'libasan\|libclang_rt.asan' \
+    || nm "$E2E_GAME" 2>/dev/null | grep -q '__asan_init'
+}

@@ -1,0 +1,182 @@
+#!/usr/bin/env bash
+# A whole session as a player has it, with real key presses in the game's
+# window and a picture after each step:
+#   menu with "1 Player" highlighted -> Enter starts a match against the
+#   computer (health bars, Player 1 on the ground) -> Up+Left then Space: the
+#   helicopter has climbed away and a bullet flies -> P freezes the picture ->
+#   P lets it move again -> F5 gives a two-player match (both helicopters stay
+#   on the ground, a shot from the ground) -> Esc back to the menu with
+#   "1 Player" still highlighted -> Esc moves to Exit -> Esc quits, status 0.
+# The sound goes to a WAV file through a private ALSA set-up; afterwards the
+# engine loop, the shot and the silence after leaving the match are checked
+# in it.
+# Usage: bash session.sh BUILD_DIR SOURCE_DIR   (needs an X display)
+set -uo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$here/lib.bash"
+e2e_setup session "$1"
+
+wav=$E2E_WORK/sound.wav
+e2e_sound_config "$wav"
+e2e_start_game
+e2e_log "window $E2E_WINDOW"
+
+# Regions of the 800x600 window.
+P1_BAR=250x17+545+36       # Player 1's health bar (right)
+P2_BAR=250x17+5+36         # Player 2's health bar (left)
+P1_START=240x100+560+445   # where Player 1 stands at the start (bottom right)
+P2_START=240x100+0+445     # where Player 2 stands at the start (bottom left)
+SKY=800x350+0+90           # the sky below the bars
+LOW_BAND=800x120+0+440     # the strip just above the ground
+ITEMS=(154x64+158+226 154x64+158+310 154x64+323+226 154x64+323+310 154x64+488+226 154x64+488+310)
+ITEM_NAMES=(Options Controls "1 Player" "2 Players" Credits Exit)
+
+# The menu item whose frame is gold; fails unless exactly one is.
+expect_highlight() {
+  local pic=$1 want=$2 i n lit=() counts=""
+  for i in 0 1 2 3 4 5; do
+    n=$(e2e_count "$pic" "${ITEMS[$i]}" "$E2E_GOLD")
+    counts+="${ITEM_NAMES[$i]}=$n "
+    [ "$n" -gt 150 ] && lit+=("$i")
+  done
+  [ "${#lit[@]}" = 1 ] && [ "${lit[0]}" = "$want" ] \
+    || e2e_fail "$pic: expected the menu with \"${ITEM_NAMES[$want]}\" highlighted (gold frame);" \
+                "gold pixels per item: $counts"
+}
+
+# Fails unless the health bars of a match are showing: both full, or with
+# MODE "any" at least one bar with some health left (hits shorten them).
+expect_bars() {
+  local pic=$1 mode=${2:-full} g r
+  g=$(e2e_count "$pic" $P1_BAR "$E2E_GREEN")
+  r=$(e2e_count "$pic" $P2_BAR "$E2E_RED")
+  if [ "$mode" = any ]; then [ $((g + r)) -gt 300 ]; else [ "$g" -gt 2000 ] && [ "$r" -gt 2000 ]; fi \
+    || e2e_fail "$pic: expected a match with a green health bar at top right and a red one" \
+                "at top left; saw $g green and $r red pixels of 4250 in the bars"
+}
+
+# The scene is rain when the sky is a dull grey (rain loops loudly and
+# thunders, which would mask the shot in the recording).
+is_rain() {
+  local r g b
+  read -r r g b < <(e2e_mean "$1" 800x300+0+100)
+  [ $((b - r)) -lt 50 ] && [ "$g" -lt 150 ]
+}
+
+# 1. The menu.
+sleep 1.5
+e2e_expect_running "on the menu"
+e2e_shot 01-menu
+expect_highlight 01-menu 2
+
+# 2. Enter on "1 Player": a match against the computer.
+t_enter=$(e2e_now); e2e_log "Enter"
+e2e_press Return
+sleep 0.5
+e2e_shot 02-match
+expect_bars 02-match
+n=$(e2e_count 02-match $P1_START "$E2E_GREEN")
+[ "$n" -gt 200 ] || e2e_fail "02-match: expected Player 1's green helicopter on the ground at the" \
+                             "bottom right; saw $n green pixels there"
+
+# 3. Climb to the left, then fire.
+e2e_log "Up+Left"
+e2e_hold 1.3 Up Left
+e2e_press space 0.15
+e2e_shot 03-flown
+expect_bars 03-flown any
+low=$(e2e_count 03-flown $P1_START "$E2E_GREEN")
+high=$(e2e_count 03-flown $SKY "$E2E_GREEN")
+[ "$low" -lt 100 ] && [ "$high" -gt 200 ] \
+  || e2e_fail "03-flown: after holding Up and Left expected Player 1's helicopter up in the sky;" \
+              "saw $low green pixels at its start and $high in the sky"
+b=$(e2e_count 03-flown $SKY "$E2E_BULLET")
+b2=$(e2e_count 03-flown $LOW_BAND "$E2E_BULLET")
+[ $((b + b2)) -gt 2 ] || e2e_fail "03-flown: expected a bullet (yellow) after Space; saw none"
+
+# 4. P pauses: the picture stands still.
+e2e_log "P (pause)"
+e2e_press p
+sleep 0.4
+e2e_shot 04-paused-a
+sleep 0.5
+e2e_shot 04-paused-b
+expect_bars 04-paused-a any
+d=$(e2e_diff 04-paused-a 04-paused-b)
+[ "$d" = 0 ] || e2e_fail "04-paused: expected two identical pictures half a second apart while" \
+                         "paused; $d pixels differ"
+
+# 5. P again: the match moves on.
+e2e_log "P (resume)"
+e2e_press p
+sleep 0.3
+e2e_shot 05-resumed-a
+sleep 0.5
+e2e_shot 05-resumed-b
+d=$(e2e_diff 05-resumed-a 05-resumed-b)
+[ "$d" -gt 100 ] || e2e_fail "05-resumed: expected the match to move after the second P; only $d" \
+                             "pixels changed in half a second"
+
+# 6. F5: a two-player match; both stay on the ground since nobody flies.
+# A rainy scene is restarted (its loud rain and thunder would hide the shot).
+for attempt in $(seq 12); do
+  e2e_log "F5"
+  e2e_press F5
+  sleep 0.4
+  e2e_shot 06-restart
+  is_rain 06-restart || break
+  [ "$attempt" = 12 ] && e2e_fail "06-restart: twelve restarts in a row gave the rain scene"
+  sleep 0.3   # F5 acts again only once it has been seen up
+done
+sleep 1.2
+e2e_shot 06-two-player
+expect_bars 06-two-player
+g=$(e2e_count 06-two-player $P1_START "$E2E_GREEN")
+r=$(e2e_count 06-two-player $P2_START "$E2E_RED")
+[ "$g" -gt 200 ] && [ "$r" -gt 200 ] \
+  || e2e_fail "06-two-player: expected both helicopters on the ground 1.6 s after F5 (green at" \
+              "bottom right, red at bottom left; the computer would have taken off);" \
+              "saw $g green and $r red pixels"
+b=$(e2e_count 06-two-player $LOW_BAND "$E2E_BULLET")
+[ "$b" = 0 ] || e2e_fail "06-two-player: $b bullet pixels before anybody fired"
+t_fire=$(e2e_now); e2e_log "Space"
+e2e_press space 0.15
+e2e_shot 07-shot
+b=$(e2e_count 07-shot $LOW_BAND "$E2E_BULLET")
+[ "$b" -gt 2 ] || e2e_fail "07-shot: expected a bullet (yellow) flying from Player 1 after Space;" \
+                           "saw $b bullet pixels"
+sleep 2
+
+# 7. Esc: back to the menu, "1 Player" still highlighted.
+t_esc=$(e2e_now); e2e_log "Esc (leave the match)"
+e2e_press Escape
+sleep 1
+e2e_expect_running "after leaving the match with Esc"
+e2e_shot 08-menu-again
+expect_highlight 08-menu-again 2
+sleep 2
+
+# 8. Esc moves to Exit, Esc quits.
+e2e_log "Esc"
+e2e_press Escape
+sleep 0.5
+e2e_expect_running "after the first Esc on the menu"
+e2e_shot 09-exit-highlighted
+expect_highlight 09-exit-highlighted 5
+e2e_log "Esc (quit)"
+e2e_press Escape
+e2e_wait_exit 15
+t_exit=$(e2e_now)
+[ "$E2E_EXIT" = running ] && e2e_fail "the game did not quit within 15 s of Esc on Exit"
+[ "$E2E_EXIT" = 0 ] || e2e_fail "the game quit with status $E2E_EXIT, expected 0"
+e2e_log "quit with status 0"
+
+# 9. What was heard.
+[ -s "$wav" ] || e2e_fail "no sound was recorded: the game did not open ALSA's default device" \
+                          "($(grep -i 'sound' "$E2E_WORK/game.log" | head -n 3))"
+"$E2E_PYTHON" "$here/wavcheck.py" "$wav" "$t_enter" "$t_fire" "$t_esc" "$t_exit" \
+  > "$E2E_WORK/sound.txt" 2>&1
+status=$?
+cat "$E2E_WORK/sound.txt"
+[ $status = 0 ] || e2e_fail "the recorded sound does not match the session (see above)"
+echo "session played through: menu, match, flight, shot, pause, restart, menu, quit"

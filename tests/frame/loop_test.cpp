@@ -1,0 +1,260 @@
+// The main loop: pending ticks become logic steps of the right screen, every
+// one of them before the frame, and the frame comes from the right screen.
+#include <atomic>
+#include <cctype>
+#include <string>
+#include <thread>
+
+#include "frame_fixture.h"
+
+namespace {
+
+// Menu steps are counted by the Credits spin (0.5 a step), match steps by match_steps.
+double menu_steps_since(float angle_before) { return (credits_angle - angle_before) / 0.5; }
+
+bool is_match_state(int state) { return state == STATE_ONE_PLAYER || state == STATE_TWO_PLAYER; }
+
+struct DispatchCase {
+    const char* situation;
+    int state;            // GameState for the whole pass
+    bool reset;           // reset_pending before the pass
+    int ticks;            // pending ticks
+    int menu_steps;       // update_menu calls expected
+    int match_steps;      // match_steps after the pass (a match in progress stands at 100)
+    int selection;        // menu_selection after the pass (4 before it)
+    bool reset_after;     // reset_pending after the pass
+};
+
+const DispatchCase dispatch_cases[] = {
+    {"first menu steps lay the menu out once", STATE_MENU, true, 3, 3, 100, 2, false},
+    {"menu without a pending reset keeps its highlight", STATE_MENU, false, 3, 3, 100, 4, false},
+    {"options screen never resets the menu", STATE_OPTIONS, true, 2, 2, 100, 4, true},
+    {"controls screen never resets the menu", STATE_CONTROLS, true, 2, 2, 100, 4, true},
+    {"credits screen never resets the menu", STATE_CREDITS, true, 2, 2, 100, 4, true},
+    {"leaving runs menu steps", STATE_QUIT, true, 2, 2, 100, 4, true},
+    {"match against the computer just chosen starts afresh", STATE_ONE_PLAYER, true, 5, 0, 5, 4, false},
+    {"two-player match just chosen starts afresh", STATE_TWO_PLAYER, true, 5, 0, 5, 4, false},
+    {"match in progress carries on", STATE_ONE_PLAYER, false, 5, 0, 105, 4, false},
+    {"two-player match in progress carries on", STATE_TWO_PLAYER, false, 1, 0, 101, 4, false},
+    {"a pass without a pending tick runs no step", STATE_MENU, true, 0, 0, 100, 4, true},
+    {"a match pass without a pending tick runs no step", STATE_TWO_PLAYER, true, 0, 0, 100, 4, true},
+};
+
+void PrintTo(const DispatchCase& c, std::ostream* os) { *os << c.situation; }
+
+}  // namespace
+
+class DispatchTest : public FrameTest, public ::testing::WithParamInterface<DispatchCase> {};
+
+TEST_P(DispatchTest, EachPendingTickIsOneStepOfTheStateThenOneFrame) {
+    const DispatchCase& c = GetParam();
+    on_menu(4);
+    GameState = c.state;
+    if (is_match_state(c.state)) new_match();
+    match_steps = 100;
+    reset_pending = c.reset;
+    float angle_before = credits_angle;
+    tick_count = c.ticks;
+
+    main_loop_pass();
+
+    EXPECT_EQ(tick_count.load(), 0);
+    EXPECT_EQ(menu_steps_since(angle_before), c.menu_steps);
+    EXPECT_EQ(match_steps, c.match_steps);
+    EXPECT_EQ(menu_selection, c.selection);
+    EXPECT_EQ(reset_pending, c.reset_after);
+    EXPECT_EQ(GameState, c.state);
+    std::vector<uint32_t> shown = screen_pixels();
+    EXPECT_TRUE(shown == reference_frame(is_match_state(c.state) ? draw_match : draw_menu))
+        << "the frame is not the one its screen draws of the state after the steps";
+    EXPECT_FALSE(shown == reference_frame(is_match_state(c.state) ? draw_menu : draw_match));
+}
+
+INSTANTIATE_TEST_SUITE_P(Loop, DispatchTest, ::testing::ValuesIn(dispatch_cases),
+                         [](const ::testing::TestParamInfo<DispatchCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.situation; *p; p++)
+                                 name += std::isalnum((unsigned char)*p) ? *p : '_';
+                             return name;
+                         });
+
+// Ticks that pile up while the data loads all run, as menu steps after the
+// start-up reset, before the first frame is drawn.
+TEST_F(FrameTest, TicksPiledUpDuringLoadingAllRunBeforeTheFirstFrame) {
+    on_menu(0);             // whatever the highlight, the start-up reset puts it on item 2
+    reset_pending = true;   // as at start-up
+    float angle_before = credits_angle;
+    tick_count = 37;
+
+    main_loop_pass();
+
+    EXPECT_EQ(menu_steps_since(angle_before), 37);
+    EXPECT_EQ(tick_count.load(), 0);
+    EXPECT_EQ(menu_selection, 2);
+    EXPECT_FALSE(reset_pending);
+    // The frame shows the highlight on item 2: it was drawn after the steps.
+    EXPECT_TRUE(screen_pixels() == reference_frame(draw_menu));
+    menu_selection = 0;
+    EXPECT_FALSE(screen_pixels() == reference_frame(draw_menu));
+}
+
+// A step that changes the state hands the rest of the pass's ticks to the
+// new state's step, with its own reset first.
+struct StateChangeCase {
+    const char* situation;
+    int start_state;
+    int selection;
+    std::initializer_list<int> keys;  // held through the pass
+    int ticks;
+    int end_state;
+    int menu_steps;       // update_menu calls expected
+    int match_steps;      // match_steps after the pass (a match in progress stands at 100)
+    int selection_after;  // menu_selection after the pass
+};
+
+TEST_F(FrameTest, AStateChangeMidPassRunsTheRemainingTicksInTheNewState) {
+    const StateChangeCase cases[] = {
+        // Enter starts the match: one menu step, then new_match and three match steps.
+        {"Enter on item 2", STATE_MENU, 2, {KEY_ENTER}, 4, STATE_ONE_PLAYER, 1, 3, 2},
+        {"Enter on item 3", STATE_MENU, 3, {KEY_ENTER}, 6, STATE_TWO_PLAYER, 1, 5, 3},
+        {"Enter on item 4", STATE_MENU, 4, {KEY_ENTER}, 4, STATE_CREDITS, 4, 100, 4},
+        {"Esc on a sub-screen", STATE_CREDITS, 4, {KEY_ESC}, 3, STATE_MENU, 3, 100, 4},
+        // Esc leaves the match in its first step; the menu carries on without a reset.
+        {"Esc in a match", STATE_TWO_PLAYER, 3, {KEY_ESC}, 4, STATE_MENU, 3, 101, 3},
+        // F6 restarts at once inside the step: match_steps starts again from 0.
+        {"F6 in a two-player match", STATE_TWO_PLAYER, 3, {KEY_F6}, 3, STATE_ONE_PLAYER, 0, 2, 3},
+    };
+    for (const StateChangeCase& c : cases) {
+        SCOPED_TRACE(c.situation);
+        on_menu(c.selection);
+        GameState = c.start_state;
+        if (is_match_state(c.start_state)) {
+            new_match();
+            match_steps = 100;
+            restart_armed = true;
+            menu_keys_released = false;  // as the Enter that started the match left it
+        } else {
+            match_steps = 100;
+        }
+        reset_pending = false;
+        hold(c.keys);
+        float angle_before = credits_angle;
+        tick_count = c.ticks;
+
+        main_loop_pass();
+
+        EXPECT_EQ(GameState, c.end_state);
+        EXPECT_EQ(tick_count.load(), 0);
+        EXPECT_EQ(menu_steps_since(angle_before), c.menu_steps);
+        EXPECT_EQ(match_steps, c.match_steps);
+        EXPECT_EQ(menu_selection, c.selection_after);
+        EXPECT_FALSE(reset_pending);
+        if (is_match_state(c.end_state)) {
+            EXPECT_EQ(versus_computer, c.end_state == STATE_ONE_PLAYER);
+        }
+        EXPECT_TRUE(screen_pixels() == reference_frame(is_match_state(c.end_state) ? draw_match : draw_menu));
+        hold({});
+    }
+}
+
+// Choosing Exit runs the pass's remaining ticks as menu steps, draws one last
+// frame of the leaving screen, and ends the loop.
+TEST_F(FrameTest, ChoosingQuitRunsTheRemainingStepsDrawsOnceAndEnds) {
+    struct QuitCase {
+        const char* situation;
+        int selection;
+        int key;
+    } cases[] = {{"Enter on Exit", 5, KEY_ENTER}, {"Esc on Exit", 5, KEY_ESC}};
+    for (const QuitCase& c : cases) {
+        SCOPED_TRACE(c.situation);
+        on_menu(c.selection);
+        hold({c.key});
+        float angle_before = credits_angle;
+        tick_count = 3;
+
+        main_loop();  // returns only once the game is left
+
+        EXPECT_EQ(GameState, STATE_QUIT);
+        EXPECT_EQ(menu_steps_since(angle_before), 3);
+        EXPECT_EQ(tick_count.load(), 0);
+        std::vector<uint32_t> last = screen_pixels();
+        EXPECT_TRUE(last == reference_frame(draw_menu));
+        GameState = STATE_MENU;  // the same state on the main menu draws the items as well
+        EXPECT_FALSE(last == reference_frame(draw_menu));
+        hold({});
+    }
+}
+
+// Esc on the main menu only moves the highlight to Exit; the loop goes on.
+TEST_F(FrameTest, EscAwayFromExitDoesNotEndTheLoop) {
+    on_menu(2);
+    hold({KEY_ESC});
+    tick_count = 2;
+    main_loop_pass();
+    EXPECT_EQ(GameState, STATE_MENU);
+    EXPECT_EQ(menu_selection, 5);
+}
+
+// The window's close button leaves the game as the Exit item does, from any
+// screen: the match sounds stop, the leaving frame is drawn and the loop ends.
+TEST_F(FrameTest, TheCloseButtonQuitsFromEveryScreen) {
+    const int states[] = {STATE_MENU, STATE_CREDITS, STATE_ONE_PLAYER, STATE_TWO_PLAYER};
+    for (int state : states) {
+        SCOPED_TRACE(state);
+        on_menu(2);
+        GameState = state;
+        if (is_match_state(state)) new_match();
+        sounds.clear();
+        tick_count = 2;
+        close_button_pressed();
+
+        main_loop();
+
+        EXPECT_EQ(GameState, STATE_QUIT);
+        EXPECT_EQ(tick_count.load(), 0);
+        ASSERT_GE(sounds.size(), 4u);
+        const int stop_order[4] = {SFX_ENGINE, SFX_CRASH, SFX_RAIN, SFX_THUNDER};
+        for (int k = 0; k < 4; k++) {
+            const SoundEvent& e = sounds[sounds.size() - 4 + k];
+            EXPECT_FALSE(e.play);
+            EXPECT_EQ(e.sample, stop_order[k]);
+        }
+        EXPECT_TRUE(screen_pixels() == reference_frame(draw_menu));
+        close_requested = false;
+    }
+}
+
+// Without a close request or a quit, a pass leaves the game running.
+TEST_F(FrameTest, APassWithoutACloseRequestKeepsTheGameGoing) {
+    GameState = STATE_CONTROLS;
+    tick_count = 1;
+    main_loop_pass();
+    EXPECT_EQ(GameState, STATE_CONTROLS);
+    EXPECT_TRUE(sounds.empty());
+}
+
+// The timer thread adds ticks while the main loop takes them away: none is
+// lost and none is run twice.
+TEST_F(FrameTest, TicksAddedFromOtherThreadsDuringStepsAreEachRunOnce) {
+    GameState = STATE_OPTIONS;  // update_menu only, no reset
+    const int rounds = 4, per_thread = 100000;
+    float angle_before = credits_angle;
+    for (int round = 0; round < rounds; round++) {
+        std::atomic<bool> go{false};
+        std::atomic<int> finished{0};
+        auto ticker = [&] {
+            while (!go.load()) {
+            }
+            for (int i = 0; i < per_thread; i++) timer_tick();
+            finished.fetch_add(1);
+        };
+        std::thread a(ticker), b(ticker);
+        go = true;
+        while (finished.load() < 2) run_logic_steps();  // consume while the ticks arrive
+        a.join();
+        b.join();
+        run_logic_steps();
+        EXPECT_EQ(tick_count.load(), 0);
+    }
+    EXPECT_EQ(menu_steps_since(angle_before), rounds * 2 * per_thread);
+}
