@@ -17,50 +17,11 @@
 
 namespace {
 
-std::string data_dir;  // folder of the benchmark binary, where the build put the datafiles
-
-std::string data_path(const char* name) { return data_dir + name; }
-
-DATAFILE* menu_font_object = nullptr;
-
-// Loads the three datafiles into memory bitmaps and fills every Sprite, as
-// the game's start-up does, but without a window.
+// Loads the three datafiles into memory bitmaps and fills every Sprite with
+// the game's own loaders, as its start-up does, but without a window.
 void load_everything() {
-    menu_data = load_datafile(data_path("Menu Graphics.dat").c_str());
-    graphics_data = load_datafile(data_path("Graphics.dat").c_str());
-    sfx_data = load_datafile(data_path("Sfx.dat").c_str());
-    menu_font_object = load_datafile_object(data_path("Menu Graphics.dat").c_str(), "univ14");
-    if (!menu_data || !graphics_data || !sfx_data || !menu_font_object) {
-        std::fprintf(stderr, "rotorduel-bench: cannot load the datafiles from %s\n", data_dir.c_str());
-        std::exit(1);
-    }
-    font = static_cast<FONT*>(menu_font_object->dat);
-    // The loaders fill the Sprites from the handles already loaded above.
-    DATAFILE* g = graphics_data;
-    const int order[] = {0, 1, 2, 3, 4, 5, 12, 13, 14, 6, 16, 20, 7, 17, 21, 8, 9, 10, 11, 15, 19};
-    Sprite* sprites[] = {&ammo_bar_1_sprite, &ammo_bar_2_sprite, &ammo_frame_sprite,
-                         &heli_1_sprite, &heli_2_sprite, &bullet_sprite,
-                         &health_bar_1_sprite, &health_bar_2_sprite, &health_frame_sprite,
-                         &ground_sprites[0], &ground_sprites[1], &ground_sprites[2],
-                         &backdrop_sprites[0], &backdrop_sprites[1], &backdrop_sprites[2],
-                         &cloud_sprites[0], &cloud_sprites[1], &cloud_sprites[2], &cloud_sprites[3],
-                         &precipitation_sprites[0], &precipitation_sprites[1]};
-    for (int i = 0; i < 21; i++) make_sprite(*sprites[i], static_cast<BITMAP*>(g[order[i]].dat));
-    DATAFILE* m = menu_data;
-    auto menu_bmp = [m](int i) { return static_cast<BITMAP*>(m[i].dat); };
-    make_sprite(menu_background_sprite, menu_bmp(MENU_BACKGROUND));
-    make_sprite(menu_heli_1_sprite, menu_bmp(MENU_HELI_1));
-    make_sprite(menu_heli_2_sprite, menu_bmp(MENU_HELI_2));
-    for (int i = 0; i < 4; i++) make_sprite(menu_cloud_sprites[i], menu_bmp(MENU_CLOUD_0 + i));
-    make_sprite(options_item_sprite, menu_bmp(MENU_ITEM_OPTIONS));
-    make_sprite(controls_item_sprite, menu_bmp(MENU_ITEM_CONTROLS));
-    make_sprite(one_player_item_sprite, menu_bmp(MENU_ITEM_ONE_PLAYER));
-    make_sprite(two_players_item_sprite, menu_bmp(MENU_ITEM_TWO_PLAYERS));
-    make_sprite(credits_item_sprite, menu_bmp(MENU_ITEM_CREDITS));
-    make_sprite(exit_item_sprite, menu_bmp(MENU_ITEM_EXIT));
-    make_sprite(menu_title_sprite, menu_bmp(MENU_TITLE));
-    make_sprite(menu_panel_sprite, menu_bmp(MENU_PANEL));
-    make_sprite(menu_highlight_sprite, menu_bmp(MENU_HIGHLIGHT));
+    load_menu_data();
+    load_game_data();
 }
 
 // Sets up a match in the given scene: new_match draws the scene at random,
@@ -142,9 +103,9 @@ BENCHMARK(BM_NewMatch);
 
 void BM_LoadDatafiles(benchmark::State& state) {
     for (auto _ : state) {
-        DATAFILE* files[] = {load_datafile(data_path("Menu Graphics.dat").c_str()),
-                             load_datafile(data_path("Graphics.dat").c_str()),
-                             load_datafile(data_path("Sfx.dat").c_str())};
+        DATAFILE* files[] = {load_datafile(data_file_path("Menu Graphics.dat").c_str()),
+                             load_datafile(data_file_path("Graphics.dat").c_str()),
+                             load_datafile(data_file_path("Sfx.dat").c_str())};
         for (DATAFILE* f : files) unload_datafile(f);
     }
 }
@@ -182,10 +143,6 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string self = argv[0];
-    size_t slash = self.rfind('/');
-    data_dir = slash == std::string::npos ? "./" : self.substr(0, slash + 1);
-
     install_allegro(SYSTEM_NONE, &errno, atexit);
     set_color_depth(32);
     // Drawing benchmarks measure composition, not the X server: the screen is
