@@ -50,9 +50,13 @@ install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 bench: build
-	$(BUILD)/rotorduel-bench
+	$(BUILD)/rotorduel-bench --benchmark_repetitions=3
 
 # Pictures of every screen, drawn by the game's code from the built datafiles, in build/screenshots/.
 .PHONY: screenshots
 screenshots: build
 	xvfb-run -a -s "-screen 0 1024x768x24" $(BUILD)/rotorduel-screenshots $(BUILD)/screenshots
+
+# Half an hour of random play against the real game under Xvfb: no crash, no memory growth.
+soak: build
+	SOAK_SECONDS=1800 xvfb-run -a -s "-screen 0 1024x768x24" bash tests/e2e/soak.sh $(BUILD) $(CURDIR)

@@ -118,11 +118,14 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+            // With --benchmark_repetitions the median stands for the figure;
+            // otherwise the single run does.
+            bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.error_occurred || (run.run_type != Run::RT_Iteration && !median)) continue;
             double ns = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
-            std::string name = run.benchmark_name();
+            std::string name = run.run_name.str();
             if (!run.report_label.empty()) name += " (" + run.report_label + ")";
-            order_.push_back(name);
+            if (!times_.count(name)) order_.push_back(name);
             times_[name] = ns;
         }
     }
