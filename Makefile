@@ -11,7 +11,7 @@ JOBS       := $(shell nproc)
 PACKAGES := cmake g++ make pkg-config liballegro4-dev libcairo2-dev libfreetype-dev \
             fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev \
             xvfb xauth xdotool x11-apps imagemagick clang libclang-rt-14-dev \
-            alsa-utils libasound2-plugins
+            alsa-utils libasound2-plugins python3
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 

@@ -47,8 +47,11 @@ e2e_setup() {
 e2e_cleanup() {
   local status=$?
   e2e_kill_game
-  if [ "$E2E_FAILED" = 1 ] || [ "$status" != 0 ]; then
-    mkdir -p "$E2E_FAILDIR"
+  # E2E_KEEP=1 keeps the pictures and logs of a passing run too.
+  [ -n "${E2E_KEEP:-}" ] && [ "$E2E_FAILED" = 0 ] && [ "$status" = 0 ] \
+    && E2E_FAILDIR=$E2E_BUILD/e2e-kept/$E2E_NAME
+  if [ "$E2E_FAILED" = 1 ] || [ "$status" != 0 ] || [ -n "${E2E_KEEP:-}" ]; then
+    rm -rf "$E2E_FAILDIR"; mkdir -p "$E2E_FAILDIR"
     cp -r "$E2E_WORK"/. "$E2E_FAILDIR"/ 2>/dev/null
     rm -rf "$E2E_FAILDIR/home"
     echo "pictures and logs of this run: $E2E_FAILDIR" >&2
@@ -109,8 +112,14 @@ EOF
 e2e_start_game() {
   cd "$E2E_WORK/run" || e2e_fail "no scratch folder"
   E2E_T0=$EPOCHREALTIME
-  HOME=$E2E_WORK/home "$E2E_GAME" >> "$E2E_WORK/game.log" 2>&1 &
+  # In a sanitizer build, unwind allocation stacks fully: Allegro's sound
+  # module is unloaded before the leak check, and only the whole stack shows
+  # that what it keeps came from Allegro and ALSA (suppressed as library
+  # allocations), not from the game.
+  HOME=$E2E_WORK/home ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0" \
+    "$E2E_GAME" >> "$E2E_WORK/game.log" 2>&1 &
   E2E_GAME_PID=$!
+  echo "$E2E_GAME_PID" > "$E2E_WORK/game.pid"
   E2E_WINDOW=$(timeout 30 xdotool search --sync --onlyvisible --name '^Rotor Duel$' 2>/dev/null | head -n 1)
   [ -n "$E2E_WINDOW" ] || e2e_fail "the game opened no window named \"Rotor Duel\" within 30 s"
   e2e_focus
@@ -166,9 +175,10 @@ print(sum(1 for i in range(0, len(d) - 2, 3) if test(d[i] / 255, d[i + 1] / 255,
 
 # Colour families used by the checks.
 E2E_GREEN='g>r+0.2 && g>b+0.2'          # Player 1's helicopter and health bar
+E2E_GREENISH='g>r+0.08 && g>b+0.05'     # the same seen through a translucent cloud
 E2E_RED='r>g+0.3 && r>b+0.3'            # Player 2's helicopter and health bar
 E2E_GOLD='r>0.75 && g>0.5 && b<0.4'     # the menu highlight's frame
-E2E_BULLET='r>0.85 && g>0.7 && b<0.5'   # bullets in flight
+E2E_BULLET='r>0.95 && g>0.3 && b<0.45'   # bullets in flight: the tracer's yellow and orange core
 
 # Mean colour of a region as "R G B", each 0 to 255.
 e2e_mean() {

@@ -27,7 +27,8 @@ P2_BAR=250x17+5+36         # Player 2's health bar (left)
 P1_START=240x100+560+445   # where Player 1 stands at the start (bottom right)
 P2_START=240x100+0+445     # where Player 2 stands at the start (bottom left)
 SKY=800x350+0+90           # the sky below the bars
-LOW_BAND=800x120+0+440     # the strip just above the ground
+NEAR_GROUND=800x105+0+440  # the strip just above the ground, whole width
+LOW_BAND=800x120+0+440     # the same strip down into the ground: where a shot from the ground flies
 ITEMS=(154x64+158+226 154x64+158+310 154x64+323+226 154x64+323+310 154x64+488+226 154x64+488+310)
 ITEM_NAMES=(Options Controls "1 Player" "2 Players" Credits Exit)
 
@@ -74,22 +75,25 @@ t_enter=$(e2e_now); e2e_log "Enter"
 e2e_press Return
 sleep 0.5
 e2e_shot 02-match
+
+# 3. Climb to the left, then fire. (The pictures are measured afterwards, so
+# that the computer pilot has little time to shoot Player 1 down first.)
+e2e_log "Up+Left"
+e2e_hold 1.0 Up Left
+e2e_press space 0.15
+e2e_shot 03-flown
 expect_bars 02-match
 n=$(e2e_count 02-match $P1_START "$E2E_GREEN")
 [ "$n" -gt 200 ] || e2e_fail "02-match: expected Player 1's green helicopter on the ground at the" \
                              "bottom right; saw $n green pixels there"
-
-# 3. Climb to the left, then fire.
-e2e_log "Up+Left"
-e2e_hold 1.3 Up Left
-e2e_press space 0.15
-e2e_shot 03-flown
 expect_bars 03-flown any
-low=$(e2e_count 03-flown $P1_START "$E2E_GREEN")
-high=$(e2e_count 03-flown $SKY "$E2E_GREEN")
-[ "$low" -lt 100 ] && [ "$high" -gt 200 ] \
+# (clouds are drawn translucent over the helicopters, so the sky is searched
+# for any greenish pixel: the skies themselves have none)
+low=$(e2e_count 03-flown $NEAR_GROUND "$E2E_GREEN")
+high=$(e2e_count 03-flown $SKY "$E2E_GREENISH")
+[ "$low" -lt 60 ] && [ "$high" -gt 60 ] \
   || e2e_fail "03-flown: after holding Up and Left expected Player 1's helicopter up in the sky;" \
-              "saw $low green pixels at its start and $high in the sky"
+              "saw $low green pixels near the ground and $high greenish ones in the sky"
 b=$(e2e_count 03-flown $SKY "$E2E_BULLET")
 b2=$(e2e_count 03-flown $LOW_BAND "$E2E_BULLET")
 [ $((b + b2)) -gt 2 ] || e2e_fail "03-flown: expected a bullet (yellow) after Space; saw none"
@@ -145,7 +149,9 @@ e2e_shot 07-shot
 b=$(e2e_count 07-shot $LOW_BAND "$E2E_BULLET")
 [ "$b" -gt 2 ] || e2e_fail "07-shot: expected a bullet (yellow) flying from Player 1 after Space;" \
                            "saw $b bullet pixels"
-sleep 2
+# (Esc follows soon, so that the shot lies close to the end of the engine
+# sound, from which the recording is lined up with these key presses.)
+sleep 0.3
 
 # 7. Esc: back to the menu, "1 Player" still highlighted.
 t_esc=$(e2e_now); e2e_log "Esc (leave the match)"

@@ -13,9 +13,10 @@
 #
 # Memory: the game's resident set (VmRSS) is sampled every few seconds. After
 # the warm-up (20 s in runs up to two minutes, else the first minute) it must
-# not grow by more than 2 MB up to the end of that game's life (16 MB when
+# not grow by more than 2 MB up to the end of that game's life (4 MB when
 # the game is built with AddressSanitizer, whose allocator holds freed memory
-# back for a while). At least one game must live long enough to be measured.
+# back; its store is cut to 1 MB here). At least one game must live long
+# enough to be measured.
 #
 # Usage: bash soak.sh BUILD_DIR [SOURCE_DIR [SECONDS]]
 #   SECONDS defaults to $SOAK_SECONDS, else 60. SOAK_SEED repeats a run.
@@ -30,8 +31,16 @@ duration=${3:-${SOAK_SECONDS:-60}}
 seed=${SOAK_SEED:-$$}
 RANDOM=$seed
 if [ "$duration" -le 120 ]; then warmup=20; else warmup=60; fi
-if e2e_sanitized; then tolerance_kb=16384; build_kind="sanitizer build"
-else tolerance_kb=2048; build_kind="plain build"; fi
+if e2e_sanitized; then
+  # AddressSanitizer holds freed blocks back (256 MB by default) to catch
+  # late uses; X and Allegro free and allocate on every frame, so that store
+  # alone would grow by about 100 kB a second for most of an hour. A 1 MB
+  # store fills within the warm-up and keeps the memory check meaningful.
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=1:thread_local_quarantine_size_kb=64"
+  tolerance_kb=4096; build_kind="sanitizer build"
+else
+  tolerance_kb=2048; build_kind="plain build"
+fi
 echo "soak: $duration s, seed $seed, $build_kind, RSS warm-up $warmup s," \
      "allowed growth $((tolerance_kb / 1024)) MB"
 

@@ -108,8 +108,9 @@ def main():
 
     # The shot: a burst after the fire key, none in the second before it.
     fire = last - (t_esc - t_fire) * rate / WINDOW
-    before = rms[int(fire - 1.0 * rate / WINDOW):int(fire - 0.3 * rate / WINDOW)]
-    after = rms[int(fire - 0.3 * rate / WINDOW):int(fire + 1.0 * rate / WINDOW)]
+    per_second = rate / WINDOW
+    before = rms[max(first, int(fire - 1.3 * per_second)):int(fire - 0.35 * per_second)]
+    after = rms[int(fire - 0.25 * per_second):min(last + 1, int(fire + 1.0 * per_second))]
     if len(before) < 3 or len(after) < 3:
         fail("the fire key at %.2f s falls outside the engine sound" % t_fire)
     quiet = sorted(before)[len(before) // 2]
