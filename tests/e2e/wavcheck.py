@@ -77,7 +77,9 @@ def main():
     if first * WINDOW < 0.3:
         fail("sound already at %.2f s of the WAV, before any match"
              % (first * WINDOW), rms, 0, first + 20)
-    if max(rms[:first]) > SILENT:
+    # (The window just before the first loud one may hold the engine's first
+    # milliseconds: it is not counted.)
+    if max(rms[:first - 1]) > SILENT:
         fail("the menu before the match is not silent", rms, 0, first + 5)
 
     # The engine runs without a break from match start to Esc.
@@ -96,7 +98,9 @@ def main():
 
     # After Esc: silence to the end, for a stretch that fits the time spent on
     # the menu before quitting.
-    tail = rms[last + 1:]
+    # (The window right after the last loud one may hold the engine's final
+    # few milliseconds, cut off part way through it: it is not counted.)
+    tail = rms[last + 2:]
     expected_tail = (t_exit - t_esc) * rate
     if len(tail) * WINDOW < 0.3 * expected_tail:
         fail("only %.2f s of silence after the match; the %.1f s on the menu "
