@@ -1,26 +1,31 @@
 #!/usr/bin/env bash
 # The window's close button (the window manager's WM_DELETE_WINDOW request)
 # ends the game with status 0, on the menu and in the middle of a match.
-build=$1
-source "$(dirname "$0")/frontend_lib.bash"
+# Usage: bash frontend_close.sh BUILD_DIR SOURCE_DIR   (needs an X display)
+set -uo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$here/lib.bash"
+e2e_setup frontend_close "$1"
+e2e_sound_config ""
 
-cc -O1 -o "$work/close_window" "$(dirname "$0")/close_window.c" -lX11 || fail "cannot build the close helper"
+close=$E2E_WORK/close_window
+cc -O1 -o "$close" "$here/close_window.c" -lX11 || e2e_fail "cannot build the close helper"
 
 # On the menu.
-start_game
-wait_pixel isnt 30 560 "srgb(0,0,0)"
-"$work/close_window" "$window" || fail "the close request could not be sent"
-wait_for_exit "closed on the menu"
+e2e_start_game
+e2e_wait_pixel isnt 30 560 "srgb(0,0,0)"
+"$close" "$E2E_WINDOW" || e2e_fail "the close request could not be sent"
+e2e_expect_exit 30 "closed on the menu"
 
 # In a match against the computer: Enter on the highlighted "1 Player".
-start_game
-wait_pixel isnt 30 560 "srgb(0,0,0)"
+e2e_start_game
+e2e_wait_pixel isnt 30 560 "srgb(0,0,0)"
 sleep 0.5
-shot "$work/menu.png"
-press Return
-wait_pixel isnt 30 560 "$(pixel "$work/menu.png" 30 560)"
+e2e_shot menu
+e2e_press Return 0.12
+e2e_wait_pixel isnt 30 560 "$(e2e_pixel menu 30 560)"
 sleep 0.5
-kill -0 "$game" 2>/dev/null || fail "the match ended by itself"
-"$work/close_window" "$window" || fail "the close request could not be sent"
-wait_for_exit "closed during a match"
+e2e_expect_running "in the match, before the close request"
+"$close" "$E2E_WINDOW" || e2e_fail "the close request could not be sent"
+e2e_expect_exit 30 "closed during a match"
 echo "the close button ended the game with status 0 on the menu and in a match"

@@ -107,9 +107,10 @@ EOF
   fi
 }
 
-# Start the game from the scratch folder (not its own), wait for its window
-# and give it the keyboard focus.
+# Start the game (or the given launcher of it) from the scratch folder, not
+# its own, wait for its window and give it the keyboard focus.
 e2e_start_game() {
+  local command=${1:-$E2E_GAME}
   cd "$E2E_WORK/run" || e2e_fail "no scratch folder"
   E2E_T0=$EPOCHREALTIME
   # In a sanitizer build, unwind allocation stacks fully: Allegro's sound
@@ -117,7 +118,7 @@ e2e_start_game() {
   # that what it keeps came from Allegro and ALSA (suppressed as library
   # allocations), not from the game.
   HOME=$E2E_WORK/home ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0" \
-    "$E2E_GAME" >> "$E2E_WORK/game.log" 2>&1 &
+    "$command" >> "$E2E_WORK/game.log" 2>&1 &
   E2E_GAME_PID=$!
   echo "$E2E_GAME_PID" > "$E2E_WORK/game.pid"
   E2E_WINDOW=$(timeout 30 xdotool search --sync --onlyvisible --name '^Rotor Duel$' 2>/dev/null | head -n 1)
@@ -179,6 +180,35 @@ E2E_GREENISH='g>r+0.08 && g>b+0.05'     # the same seen through a translucent cl
 E2E_RED='r>g+0.3 && r>b+0.3'            # Player 2's helicopter and health bar
 E2E_GOLD='r>0.75 && g>0.5 && b<0.4'     # the menu highlight's frame
 E2E_BULLET='r>0.95 && g>0.3 && b<0.45'   # bullets in flight: the tracer's yellow and orange core
+
+# The colour of one pixel of picture NAME, e.g. srgb(255,242,165).
+e2e_pixel() {
+  convert "$E2E_WORK/$1.png" -format "%[pixel:p{$2,$3}]" info:
+}
+
+# Waits up to 30 s until the pixel at X Y of the window is (is) or is not
+# (isnt) COLOUR; the last picture taken stays as "now".
+e2e_wait_pixel() {
+  local want=$1 x=$2 y=$3 colour=$4 got _
+  for _ in $(seq 150); do
+    e2e_shot now
+    got=$(e2e_pixel now "$x" "$y")
+    if { [ "$want" = is ] && [ "$got" = "$colour" ]; } || { [ "$want" = isnt ] && [ "$got" != "$colour" ]; }; then
+      return 0
+    fi
+    sleep 0.2
+  done
+  e2e_fail "pixel ($x,$y) $want $colour: it stayed $got"
+}
+
+# Waits up to SECONDS for the game to end and fails unless it ended with
+# status 0; WHAT says what should have ended it.
+e2e_expect_exit() {
+  e2e_wait_exit "$1"
+  [ "$E2E_EXIT" = running ] && e2e_fail "the game did not end within $1 s ($2)"
+  [ "$E2E_EXIT" = 0 ] || e2e_fail "the game ended with status $E2E_EXIT ($2)"
+  return 0
+}
 
 # Mean colour of a region as "R G B", each 0 to 255.
 e2e_mean() {
