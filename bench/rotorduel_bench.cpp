@@ -65,6 +65,18 @@ void BM_FullScreenCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_FullScreenCopy);
 
+// The first step of every match picture on its own: the 800x600 backdrop
+// drawn as a masked sprite. It sets a floor under BM_DrawMatch.
+void BM_DrawBackdrop(benchmark::State& state) {
+    BITMAP* backdrop = backdrop_sprites[state.range(0)].bmp;
+    for (auto _ : state) {
+        draw_sprite(buffer, backdrop, 0, 0);
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(state.range(0) == 0 ? "clear" : state.range(0) == 1 ? "rain" : "snow");
+}
+BENCHMARK(BM_DrawBackdrop)->DenseRange(0, 2);
+
 void BM_DrawMatch(benchmark::State& state) {
     match_in_scene(static_cast<int>(state.range(0)), STATE_TWO_PLAYER);
     stage_fight();

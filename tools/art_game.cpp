@@ -606,10 +606,10 @@ std::vector<Picture> paint_game_pictures() {
     pictures.push_back(bullet());
     pictures.push_back(ground_grass());
     pictures.push_back(backdrop_clear());
-    pictures.push_back(paint_cloud("CLOUD_0", 96, 52, 11, SKY_EDGE));
-    pictures.push_back(paint_cloud("CLOUD_1", 80, 44, 12, SKY_EDGE));
-    pictures.push_back(paint_cloud("CLOUD_2", 160, 32, 13, SKY_EDGE));
-    pictures.push_back(paint_cloud("CLOUD_3", 132, 28, 14, SKY_EDGE));
+    pictures.push_back(paint_cloud("CLOUD_0", 78, 42, 11, SKY_EDGE));
+    pictures.push_back(paint_cloud("CLOUD_1", 64, 36, 12, SKY_EDGE));
+    pictures.push_back(paint_cloud("CLOUD_2", 128, 26, 13, SKY_EDGE));
+    pictures.push_back(paint_cloud("CLOUD_3", 106, 23, 14, SKY_EDGE));
     pictures.push_back(bar_fill("HEALTH_BAR_1", 0x7EE05A, 0x2FA52A, 0x175C17));
     pictures.push_back(bar_fill("HEALTH_BAR_2", 0xF2705A, 0xC42A22, 0x6A1410));
     pictures.push_back(bar_frame("HEALTH_FRAME"));
