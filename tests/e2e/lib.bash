@@ -240,7 +240,12 @@ e2e_rss_kb() {
 }
 
 # True when the game was built with AddressSanitizer.
+# (The tool's whole output is read first: with pipefail, grep -q stopping
+# early would make the pipe fail whenever the tool was still writing.)
 e2e_sanitized() {
-  ldd "$E2E_GAME" 2>/dev/null | grep -q 'libasan\|libclang_rt.asan' \
-    || nm "$E2E_GAME" 2>/dev/null | grep -q '__asan_init'
+  local libs symbols
+  libs=$(ldd "$E2E_GAME" 2>/dev/null)
+  [[ $libs == *libasan* || $libs == *libclang_rt.asan* ]] && return 0
+  symbols=$(nm "$E2E_GAME" 2>/dev/null)
+  [[ $symbols == *__asan_init* ]]
 }

@@ -171,10 +171,8 @@ e2e_shot 09-exit-highlighted
 expect_highlight 09-exit-highlighted 5
 e2e_log "Esc (quit)"
 e2e_press Escape
-e2e_wait_exit 15
+e2e_expect_exit 15 "Esc on Exit"
 t_exit=$(e2e_now)
-[ "$E2E_EXIT" = running ] && e2e_fail "the game did not quit within 15 s of Esc on Exit"
-[ "$E2E_EXIT" = 0 ] || e2e_fail "the game quit with status $E2E_EXIT, expected 0"
 e2e_log "quit with status 0"
 
 # 9. What was heard.
