@@ -167,19 +167,20 @@ static void cabin_path(cairo_t* cr) {
     cairo_close_path(cr);
 }
 
-static double tail_droop = 0.0; // radians the tail of a wreck hangs down about its break
+constexpr double WRECK_TAIL_DROOP = 0.3; // radians the tail of a wreck hangs down about its break
 
-// Turns the tail pieces down about the break behind the cabin (for a wreck).
-static void droop_tail(cairo_t* cr) {
+// Turns the tail pieces down about the break behind the cabin by droop
+// radians (0 on a whole helicopter, more on a wreck).
+static void droop_tail(cairo_t* cr, double droop) {
     cairo_translate(cr, 54.0, 19.0);
-    cairo_rotate(cr, tail_droop);
+    cairo_rotate(cr, droop);
     cairo_translate(cr, -54.0, -19.0);
 }
 
 // Tail boom from the cabin back to the fin.
-static void boom_path(cairo_t* cr) {
+static void boom_path(cairo_t* cr, double droop) {
     cairo_save(cr);
-    droop_tail(cr);
+    droop_tail(cr, droop);
     cairo_new_path(cr);
     cairo_move_to(cr, 52.0, 15.0);
     cairo_line_to(cr, 74.0, 15.5);
@@ -190,9 +191,9 @@ static void boom_path(cairo_t* cr) {
 }
 
 // Swept tail fin carrying the tail rotor hub at (76, 11).
-static void fin_path(cairo_t* cr) {
+static void fin_path(cairo_t* cr, double droop) {
     cairo_save(cr);
-    droop_tail(cr);
+    droop_tail(cr, droop);
     cairo_new_path(cr);
     cairo_move_to(cr, 66.0, 16.0);
     cairo_line_to(cr, 72.0, 4.5);
@@ -205,9 +206,9 @@ static void fin_path(cairo_t* cr) {
 }
 
 // Small horizontal stabiliser under the boom end.
-static void stabiliser_path(cairo_t* cr) {
+static void stabiliser_path(cairo_t* cr, double droop) {
     cairo_save(cr);
-    droop_tail(cr);
+    droop_tail(cr, droop);
     cairo_new_path(cr);
     rounded_rect(cr, 60.0, 18.5, 9.0, 2.6, 1.2);
     cairo_restore(cr);
@@ -359,32 +360,33 @@ static void paint_damage(cairo_t* cr, int damage, Rng& rng) {
 static void paint_airframe(cairo_t* cr, const HeliColours& c, int damage, Windows windows,
                            Rng& rng, bool wreck) {
     double darken = wreck ? 0.78 : (damage >= 4 ? 0.25 : 0.0);
+    double droop = wreck ? WRECK_TAIL_DROOP : 0.0; // the wreck's tail hangs broken
     uint32_t outline = mix(c.dark, 0x000000, 0.5);
     // Dark outline under everything, so the pieces join in one silhouette.
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_set_line_width(cr, 2.0);
     set_colour(cr, outline);
-    boom_path(cr);
+    boom_path(cr, droop);
     cairo_stroke(cr);
-    fin_path(cr);
+    fin_path(cr, droop);
     cairo_stroke(cr);
-    stabiliser_path(cr);
+    stabiliser_path(cr, droop);
     cairo_stroke(cr);
     cabin_path(cr);
     cairo_stroke(cr);
 
-    boom_path(cr);
+    boom_path(cr, droop);
     fill_paint(cr, c, darken + 0.08);
-    fin_path(cr);
+    fin_path(cr, droop);
     fill_paint(cr, c, darken);
-    stabiliser_path(cr);
+    stabiliser_path(cr, droop);
     fill_paint(cr, c, darken + 0.1);
     // Fin stripe.
     cairo_save(cr);
-    fin_path(cr);
+    fin_path(cr, droop);
     cairo_clip(cr);
     set_colour(cr, mix(c.trim, 0x202020, darken));
-    droop_tail(cr);
+    droop_tail(cr, droop);
     cairo_rectangle(cr, 60, 13.5, 22, 2.2);
     cairo_fill(cr);
     cairo_restore(cr);
@@ -428,7 +430,7 @@ static void paint_airframe(cairo_t* cr, const HeliColours& c, int damage, Window
     // Damage on the boom and fin as well.
     if (damage >= 3) {
         cairo_save(cr);
-        boom_path(cr);
+        boom_path(cr, droop);
         cairo_clip(cr);
         Rng boom_rng(rng.next());
         for (int i = 0; i < damage - 1; i++) {
@@ -524,9 +526,7 @@ void paint_helicopter(cairo_t* cr, const HeliColours& c, int damage, Windows win
         cairo_translate(cr, 30.0, 30.0);
         cairo_rotate(cr, 0.07);
         cairo_translate(cr, -30.0, -30.0);
-        tail_droop = 0.3;
         paint_airframe(cr, c, 4, windows, rng, true);
-        tail_droop = 0.0;
         cairo_restore(cr);
         // Embers and smoke over the wreck.
         Rng smoke(seed + 11);
