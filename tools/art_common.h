@@ -80,7 +80,15 @@ void paint_canopy_glass(cairo_t* cr, bool pilot);
 // Paints a rotor disc of the given diameter centred in a square of that size.
 void paint_rotor(cairo_t* cr, double size, int blades, double blade_width, uint32_t tip);
 
-// Paints a soft cloud of rounded lobes in a w x h picture, its flat base
-// shaded toward the underside colour.
-Picture paint_cloud(const std::string& name, int w, int h, uint32_t seed, uint32_t edge,
-                    uint32_t underside = 0xA9B6C6);
+// One soft cloud picture: its size, the seed of its lobes and its tints.
+struct CloudStyle {
+    const char* name;   // datafile object name
+    int w, h;           // picture size, pixels
+    uint32_t seed;      // seed for the sizes and places of the lobes
+    uint32_t edge;      // colour of the sky the cloud floats in, its rim blends toward it
+    uint32_t underside; // colour the flat base is shaded toward
+};
+
+// Paints a soft cloud of rounded lobes filling most of its picture, its flat
+// base shaded toward the underside colour.
+Picture paint_cloud(const CloudStyle& style);

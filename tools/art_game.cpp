@@ -125,12 +125,13 @@ Picture snowflake() {
 
 }  // namespace
 
-// Paints a soft cloud of rounded lobes filling most of a w x h box.
-Picture paint_cloud(const std::string& name, int w, int h, uint32_t seed, uint32_t edge,
-                    uint32_t underside) {
+// Paints a soft cloud of rounded lobes filling most of its picture.
+Picture paint_cloud(const CloudStyle& style) {
+    const int w = style.w, h = style.h;
+    const uint32_t underside = style.underside;
     Canvas c = open_canvas(w, h);
     cairo_t* cr = c.cr;
-    Rng rng(seed);
+    Rng rng(style.seed);
     // A row of lobes along a flat base, tallest in the middle, and a few
     // smaller ones heaped on top.
     struct Lobe { double x, y, r; };
@@ -206,7 +207,7 @@ Picture paint_cloud(const std::string& name, int w, int h, uint32_t seed, uint32
         cairo_pattern_destroy(s);
     }
     cairo_restore(cr);
-    return close_canvas(c, name, edge);
+    return close_canvas(c, style.name, style.edge);
 }
 
 namespace {
@@ -586,6 +587,14 @@ Picture ground_snow() {
     return close_canvas(c, "GROUND_2");
 }
 
+// The match clouds, grey-blue underneath: two round ones, then two long flat ones.
+const CloudStyle MATCH_CLOUDS[] = {
+    {"CLOUD_0", 78, 42, 11, SKY_EDGE, 0xA9B6C6},
+    {"CLOUD_1", 64, 36, 12, SKY_EDGE, 0xA9B6C6},
+    {"CLOUD_2", 128, 26, 13, SKY_EDGE, 0xA9B6C6},
+    {"CLOUD_3", 106, 23, 14, SKY_EDGE, 0xA9B6C6},
+};
+
 // Paints a rotor picture of the given size.
 Picture rotor(const std::string& name, int size, int blades, double width) {
     Canvas c = open_canvas(size, size);
@@ -606,10 +615,7 @@ std::vector<Picture> paint_game_pictures() {
     pictures.push_back(bullet());
     pictures.push_back(ground_grass());
     pictures.push_back(backdrop_clear());
-    pictures.push_back(paint_cloud("CLOUD_0", 78, 42, 11, SKY_EDGE));
-    pictures.push_back(paint_cloud("CLOUD_1", 64, 36, 12, SKY_EDGE));
-    pictures.push_back(paint_cloud("CLOUD_2", 128, 26, 13, SKY_EDGE));
-    pictures.push_back(paint_cloud("CLOUD_3", 106, 23, 14, SKY_EDGE));
+    for (const CloudStyle& cloud : MATCH_CLOUDS) pictures.push_back(paint_cloud(cloud));
     pictures.push_back(bar_fill("HEALTH_BAR_1", 0x7EE05A, 0x2FA52A, 0x175C17));
     pictures.push_back(bar_fill("HEALTH_BAR_2", 0xF2705A, 0xC42A22, 0x6A1410));
     pictures.push_back(bar_frame("HEALTH_FRAME"));

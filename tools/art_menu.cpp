@@ -374,6 +374,15 @@ Picture rotor(const std::string& name, int size, int blades, double width) {
     return close_canvas(c, name, PANEL_EDGE);
 }
 
+// The menu's drifting clouds, pink underneath in the dusk light: two round
+// ones, then two long flat ones.
+const CloudStyle MENU_CLOUDS[] = {
+    {"MENU_CLOUD_0", 140, 74, 21, DUSK_EDGE, 0xC08CA8},
+    {"MENU_CLOUD_1", 112, 62, 22, DUSK_EDGE, 0xC08CA8},
+    {"MENU_CLOUD_2", 230, 46, 23, DUSK_EDGE, 0xC08CA8},
+    {"MENU_CLOUD_3", 190, 40, 24, DUSK_EDGE, 0xC08CA8},
+};
+
 // A tiny unused placeholder.
 Picture placeholder(const std::string& name) {
     Canvas c = open_canvas(1, 1);
@@ -388,10 +397,7 @@ std::vector<Picture> paint_menu_pictures() {
     pictures.push_back(background());
     pictures.push_back(menu_heli("MENU_HELI_1", GREEN_HELI));
     pictures.push_back(menu_heli("MENU_HELI_2", RED_HELI));
-    pictures.push_back(paint_cloud("MENU_CLOUD_0", 140, 74, 21, DUSK_EDGE, 0xC08CA8));
-    pictures.push_back(paint_cloud("MENU_CLOUD_1", 112, 62, 22, DUSK_EDGE, 0xC08CA8));
-    pictures.push_back(paint_cloud("MENU_CLOUD_2", 230, 46, 23, DUSK_EDGE, 0xC08CA8));
-    pictures.push_back(paint_cloud("MENU_CLOUD_3", 190, 40, 24, DUSK_EDGE, 0xC08CA8));
+    for (const CloudStyle& cloud : MENU_CLOUDS) pictures.push_back(paint_cloud(cloud));
     pictures.push_back(item("MENU_ITEM_CREDITS", "Credits"));
     pictures.push_back(credits_picture());
     pictures.push_back(item("MENU_ITEM_CONTROLS", "Controls"));
