@@ -610,6 +610,93 @@ void paint_canopy_glass(cairo_t* cr, bool pilot) {
     cairo_restore(cr);
 }
 
+// ---- Clouds ----
+
+// Paints a soft cloud of rounded lobes filling most of its picture.
+Picture paint_cloud(const CloudStyle& style) {
+    const int w = style.w, h = style.h;
+    const uint32_t underside = style.underside;
+    Canvas c = open_canvas(w, h);
+    cairo_t* cr = c.cr;
+    Rng rng(style.seed);
+    // A row of lobes along a flat base, tallest in the middle, and a few
+    // smaller ones heaped on top.
+    struct Lobe { double x, y, r; };
+    Lobe lobes[32];
+    int row = 3 + w / 55;
+    int count = 0;
+    double base = h * 0.8;
+    auto add_lobe = [&](double x, double y, double r) {
+        if (x - r < 1) r = x - 1;
+        if (x + r > w - 1) r = w - 1 - x;
+        if (y - r < 1) y = r + 1;
+        if (count < 32 && r > 2) lobes[count++] = {x, y, r};
+    };
+    for (int i = 0; i < row; i++) {
+        double t = (i + 0.5) / row;
+        double bulge = pow(sin(t * M_PI), 0.7);
+        double r = (h * 0.16 + h * 0.3 * bulge) * rng.range(0.75, 1.1);
+        double x = w * (0.1 + 0.8 * t) + rng.range(-w * 0.03, w * 0.03);
+        add_lobe(x, base - r * 0.45 - h * 0.08 * bulge, r);
+    }
+    int heaps = 1 + w / 90;
+    for (int i = 0; i < heaps; i++) {
+        double t = rng.range(0.3, 0.7);
+        double r = h * rng.range(0.22, 0.3);
+        add_lobe(w * t, h * 0.42 + rng.range(-2, 2), r);
+    }
+    double bottom = h - 2.0;
+    auto outline = [&]() {
+        cairo_new_path(cr);
+        for (int i = 0; i < count; i++) {
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, lobes[i].x, lobes[i].y, lobes[i].r, 0, 2 * M_PI);
+        }
+        double inset = h > w * 0.4 ? 0.14 : 0.05; // round clouds taper more at the ends
+        rounded_rect(cr, w * inset, base - h * 0.22, w * (1 - 2 * inset),
+                     bottom - (base - h * 0.22), (bottom - (base - h * 0.22)) / 2);
+    };
+    // Body: bright above, grey-blue along the flat base.
+    outline();
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, h);
+    add_stop(g, 0.0, 0xFFFFFF);
+    add_stop(g, 0.5, mix(0xFFFFFF, underside, 0.15));
+    add_stop(g, 0.8, mix(0xFFFFFF, underside, 0.6));
+    add_stop(g, 1.0, underside);
+    cairo_set_source(cr, g);
+    cairo_fill(cr);
+    cairo_pattern_destroy(g);
+    // Each lobe gets a soft shadow below and a glow on its upper left.
+    cairo_save(cr);
+    outline();
+    cairo_clip(cr);
+    for (int i = 0; i < count; i++) {
+        const Lobe& l = lobes[i];
+        cairo_pattern_t* s = cairo_pattern_create_radial(l.x, l.y - l.r * 0.4, l.r * 0.6, l.x,
+                                                         l.y - l.r * 0.2, l.r * 1.15);
+        add_stop(s, 0.0, underside, 0.0);
+        add_stop(s, 0.8, underside, 0.14);
+        add_stop(s, 1.0, underside, 0.0);
+        cairo_set_source(cr, s);
+        cairo_arc(cr, l.x, l.y, l.r * 1.2, 0, 2 * M_PI);
+        cairo_fill(cr);
+        cairo_pattern_destroy(s);
+    }
+    for (int i = 0; i < count; i++) {
+        const Lobe& l = lobes[i];
+        double gx = l.x - l.r * 0.3, gy = l.y - l.r * 0.35;
+        cairo_pattern_t* s = cairo_pattern_create_radial(gx, gy, 0, gx, gy, l.r * 0.75);
+        add_stop(s, 0.0, 0xFFFFFF, 0.9);
+        add_stop(s, 1.0, 0xFFFFFF, 0.0);
+        cairo_set_source(cr, s);
+        cairo_arc(cr, gx, gy, l.r * 0.75, 0, 2 * M_PI);
+        cairo_fill(cr);
+        cairo_pattern_destroy(s);
+    }
+    cairo_restore(cr);
+    return close_canvas(c, style.name, style.edge);
+}
+
 // ---- Rotors ----
 
 // Paints tapered blades and a hub, centred in a square of the given size.
