@@ -151,6 +151,36 @@ void outlined_text(cairo_t* cr, const char* text, double size, double cx, double
     cairo_restore(cr);
 }
 
+// ---- Hills ----
+
+// Sums the crest's three waves at x.
+double crest_y(const Crest& crest, double x) {
+    double t = x / SCENE_W;
+    double sum = crest.level;
+    for (int k = 0; k < 3; k++) sum += crest.amp[k] * sin(t * crest.waves * crest.freq[k] * 6.28 + crest.phase[k]);
+    return crest.base - crest.height * sum;
+}
+
+// Traces the crest every 2 pixels, a little past both side edges.
+void ridge_path(cairo_t* cr, const Crest& crest) {
+    cairo_new_path(cr);
+    cairo_move_to(cr, -2, SCENE_H);
+    for (int x = -2; x <= SCENE_W + 2; x += 2) cairo_line_to(cr, x, crest_y(crest, x));
+    cairo_line_to(cr, SCENE_W + 2, SCENE_H);
+    cairo_close_path(cr);
+}
+
+// Fills the hills with their gradient.
+void fill_ridge(cairo_t* cr, const Crest& crest, uint32_t top, uint32_t bottom, double foot) {
+    ridge_path(cr, crest);
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, crest.base - crest.height, 0, crest.base + foot);
+    add_stop(g, 0.0, top);
+    add_stop(g, 1.0, bottom);
+    cairo_set_source(cr, g);
+    cairo_fill(cr);
+    cairo_pattern_destroy(g);
+}
+
 // ---- Helicopter ----
 
 // Cabin pod outline: nose at the left, roof just below the rotor band.

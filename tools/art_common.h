@@ -10,6 +10,9 @@
 // Colours are written 0xRRGGBB throughout the painters.
 constexpr uint32_t SKY_EDGE = 0x8299B4; // colour the soft edges of sky-borne pictures blend toward
 
+constexpr int SCENE_W = 800; // width of the full-screen pictures (backdrops, menu background), pixels
+constexpr int SCENE_H = 600; // their height, pixels
+
 // A Cairo drawing surface with its context, painted then turned into a Picture.
 struct Canvas {
     cairo_surface_t* surface = nullptr; // ARGB32 image, starts fully transparent
@@ -92,3 +95,25 @@ struct CloudStyle {
 // Paints a soft cloud of rounded lobes filling most of its picture, its flat
 // base shaded toward the underside colour.
 Picture paint_cloud(const CloudStyle& style);
+
+// The crest of a range of hills across a full-screen picture: three sine
+// waves summed about a mean level, rising above a base line.
+struct Crest {
+    double base;     // y the crest rises above
+    double height;   // how far the crest rises at most
+    double waves;    // long waves across the picture
+    double level;    // mean crest height, as a share of height
+    double amp[3];   // how far each wave swings, as a share of height
+    double freq[3];  // each wave's frequency, in long waves
+    double phase[3]; // each wave's phase, radians
+};
+
+// Gives the y of the crest at x.
+double crest_y(const Crest& crest, double x);
+
+// Adds the hills under a crest, closed down to the bottom edge, as the current path.
+void ridge_path(cairo_t* cr, const Crest& crest);
+
+// Fills the hills under a crest with a vertical gradient, top colour where
+// the crest could rise highest, bottom colour foot pixels below the base line.
+void fill_ridge(cairo_t* cr, const Crest& crest, uint32_t top, uint32_t bottom, double foot);

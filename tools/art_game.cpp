@@ -123,33 +123,17 @@ Picture snowflake() {
     return close_canvas(c, "SNOWFLAKE", 0xDDE6EE);
 }
 
-// Adds a hill line whose crest wanders about a base line, closed down to the bottom edge.
-void hill_path(cairo_t* cr, double base, double height, double waves, uint32_t seed) {
+// The crest of a range of hills, its wave phases drawn from the seed.
+Crest hill_crest(double base, double height, double waves, uint32_t seed) {
     Rng rng(seed);
     double p1 = rng.range(0, 6.28), p2 = rng.range(0, 6.28), p3 = rng.range(0, 6.28);
-    cairo_new_path(cr);
-    cairo_move_to(cr, -2, SCREEN_H);
-    for (int x = -2; x <= SCREEN_W + 2; x += 2) {
-        double t = x / (double)SCREEN_W;
-        double y = base - height * (0.55 + 0.3 * sin(t * waves * 6.28 + p1) +
-                                    0.12 * sin(t * waves * 2.7 * 6.28 + p2) +
-                                    0.04 * sin(t * waves * 9.1 * 6.28 + p3));
-        cairo_line_to(cr, x, y);
-    }
-    cairo_line_to(cr, SCREEN_W + 2, SCREEN_H);
-    cairo_close_path(cr);
+    return {base, height, waves, 0.55, {0.3, 0.12, 0.04}, {1.0, 2.7, 9.1}, {p1, p2, p3}};
 }
 
-// Fills a hill line with a vertical gradient from crest colour to foot colour.
+// Fills a range of hills with a gradient from crest colour to foot colour.
 void hills(cairo_t* cr, double base, double height, double waves, uint32_t seed, uint32_t crest,
            uint32_t foot) {
-    hill_path(cr, base, height, waves, seed);
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, base - height, 0, base + 20);
-    add_stop(g, 0.0, crest);
-    add_stop(g, 1.0, foot);
-    cairo_set_source(cr, g);
-    cairo_fill(cr);
-    cairo_pattern_destroy(g);
+    fill_ridge(cr, hill_crest(base, height, waves, seed), crest, foot, 20);
 }
 
 // Paints a sky gradient from top to horizon.
@@ -168,14 +152,10 @@ void sky(cairo_t* cr, uint32_t top, uint32_t middle, uint32_t low, uint32_t hori
 void conifers(cairo_t* cr, double base, double height, double waves, uint32_t seed, int count,
               uint32_t colour, bool snowy) {
     Rng rng(seed + 101);
-    Rng crest(seed);
-    double p1 = crest.range(0, 6.28), p2 = crest.range(0, 6.28), p3 = crest.range(0, 6.28);
+    Crest crest = hill_crest(base, height, waves, seed);
     for (int i = 0; i < count; i++) {
         double x = rng.range(0, SCREEN_W);
-        double t = x / SCREEN_W;
-        double y = base - height * (0.55 + 0.3 * sin(t * waves * 6.28 + p1) +
-                                    0.12 * sin(t * waves * 2.7 * 6.28 + p2) +
-                                    0.04 * sin(t * waves * 9.1 * 6.28 + p3));
+        double y = crest_y(crest, x);
         y += rng.range(1, 6);
         double th = rng.range(8, 15), tw = th * 0.38;
         set_colour(cr, colour);
@@ -279,7 +259,7 @@ Picture backdrop_snow() {
     hills(cr, 520, 95, 1.4, 9, 0xB9C9DB, 0xD2DDE8);
     // Snow caps: the upper part of the far range lit white.
     cairo_save(cr);
-    hill_path(cr, 520, 95, 1.4, 9);
+    ridge_path(cr, hill_crest(520, 95, 1.4, 9));
     cairo_clip(cr);
     cairo_pattern_t* caps = cairo_pattern_create_linear(0, 425, 0, 500);
     add_stop(caps, 0.0, 0xF4F8FC, 0.85);

@@ -16,26 +16,15 @@ constexpr int HELI_H = 88;     // Controls-screen helicopter height, pixels
 constexpr uint32_t DUSK_EDGE = 0x6C6E9A;  // colour soft edges over the dusk sky blend toward
 constexpr uint32_t PANEL_EDGE = 0xBCC2D2; // colour soft edges over the light panel blend toward
 
-// Fills a ridge line between two heights with a vertical gradient.
+// The crest of a dusk ridge: its three waves share one phase, scaled.
+Crest dusk_crest(double base, double height, double waves, double phase) {
+    return {base, height, waves, 0.5, {0.32, 0.13, 0.05}, {1.0, 2.9, 8.3}, {phase, phase * 1.7, phase * 0.3}};
+}
+
+// Fills a dusk ridge with its gradient, down to 30 pixels below its base line.
 void ridge(cairo_t* cr, double base, double height, double waves, double phase, uint32_t top,
            uint32_t bottom) {
-    cairo_new_path(cr);
-    cairo_move_to(cr, -2, SCREEN_H);
-    for (int x = -2; x <= SCREEN_W + 2; x += 2) {
-        double t = x / (double)SCREEN_W;
-        double y = base - height * (0.5 + 0.32 * sin(t * waves * 6.28 + phase) +
-                                    0.13 * sin(t * waves * 2.9 * 6.28 + phase * 1.7) +
-                                    0.05 * sin(t * waves * 8.3 * 6.28 + phase * 0.3));
-        cairo_line_to(cr, x, y);
-    }
-    cairo_line_to(cr, SCREEN_W + 2, SCREEN_H);
-    cairo_close_path(cr);
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, base - height, 0, base + 30);
-    add_stop(g, 0.0, top);
-    add_stop(g, 1.0, bottom);
-    cairo_set_source(cr, g);
-    cairo_fill(cr);
-    cairo_pattern_destroy(g);
+    fill_ridge(cr, dusk_crest(base, height, waves, phase), top, bottom, 30);
 }
 
 // Dusk panorama: warm horizon, layered hills and a lit helipad in front.
