@@ -88,6 +88,21 @@ void add_stop(cairo_pattern_t* pattern, double offset, uint32_t rgb, double alph
                                       ((rgb >> 8) & 255) / 255.0, (rgb & 255) / 255.0, alpha);
 }
 
+// Builds the gradient stop by stop.
+cairo_pattern_t* vertical_gradient(double y0, double y1, const std::vector<Stop>& stops) {
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, y0, 0, y1);
+    for (const Stop& stop : stops) add_stop(g, stop.offset, stop.colour, stop.alpha);
+    return g;
+}
+
+// Paints with the gradient as source.
+void paint_gradient(cairo_t* cr, double y0, double y1, const std::vector<Stop>& stops) {
+    cairo_pattern_t* g = vertical_gradient(y0, y1, stops);
+    cairo_set_source(cr, g);
+    cairo_paint(cr);
+    cairo_pattern_destroy(g);
+}
+
 // Mixes two colours channel by channel.
 uint32_t mix(uint32_t a, uint32_t b, double t) {
     uint32_t out = 0;
@@ -125,6 +140,27 @@ void soft_blob(cairo_t* cr, double x, double y, double rx, double ry, uint32_t c
     cairo_fill(cr);
     cairo_pattern_destroy(g);
     cairo_restore(cr);
+}
+
+// Paints the sun's glow and core as soft blobs, then its disc.
+void paint_sun(cairo_t* cr, const Sun& sun) {
+    soft_blob(cr, sun.x, sun.y, sun.glow_rx, sun.glow_ry, sun.glow, sun.glow_alpha);
+    soft_blob(cr, sun.x, sun.y, sun.core_r, sun.core_r, sun.core, sun.core_alpha);
+    set_colour(cr, sun.disc);
+    cairo_arc(cr, sun.x, sun.y, sun.disc_r, 0, 2 * M_PI);
+    cairo_fill(cr);
+}
+
+// Paints the specks one by one.
+void paint_specks(cairo_t* cr, Rng& rng, const Specks& specks) {
+    for (int i = 0; i < specks.count; i++) {
+        double x = rng.range(0, SCENE_W), y = rng.range(0, specks.bottom);
+        double alpha = rng.range(specks.alpha_min, specks.alpha_max);
+        if (specks.fade > 0) alpha *= 1.0 - y / specks.fade; // dimmer toward the horizon
+        set_colour(cr, 0xFFFFFF, alpha);
+        cairo_arc(cr, x, y, rng.range(specks.r_min, specks.r_max), 0, 2 * M_PI);
+        cairo_fill(cr);
+    }
 }
 
 // Paints a bold outlined label centred on a point.

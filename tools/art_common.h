@@ -6,6 +6,7 @@
 #include <cairo.h>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Colours are written 0xRRGGBB throughout the painters.
 constexpr uint32_t SKY_EDGE = 0x8299B4; // colour the soft edges of sky-borne pictures blend toward
@@ -42,6 +43,19 @@ void set_colour(cairo_t* cr, uint32_t rgb, double alpha = 1.0);
 // Adds a colour stop given as 0xRRGGBB to a gradient.
 void add_stop(cairo_pattern_t* pattern, double offset, uint32_t rgb, double alpha = 1.0);
 
+// One colour stop of a gradient.
+struct Stop {
+    double offset;      // 0 at the gradient's start, 1 at its end
+    uint32_t colour;    // 0xRRGGBB
+    double alpha = 1.0; // opacity
+};
+
+// Makes a linear gradient from (0, y0) down to (0, y1) through the stops.
+cairo_pattern_t* vertical_gradient(double y0, double y1, const std::vector<Stop>& stops);
+
+// Paints the whole canvas (or what the clip leaves of it) with a vertical gradient.
+void paint_gradient(cairo_t* cr, double y0, double y1, const std::vector<Stop>& stops);
+
 // Mixes two 0xRRGGBB colours, t = 0 gives a and t = 1 gives b.
 uint32_t mix(uint32_t a, uint32_t b, double t);
 
@@ -51,6 +65,35 @@ void rounded_rect(cairo_t* cr, double x, double y, double w, double h, double r)
 // Paints a soft round blob of colour, rx by ry, fading out toward its rim.
 void soft_blob(cairo_t* cr, double x, double y, double rx, double ry, uint32_t colour,
                double alpha);
+
+// A sun in the sky: a wide soft glow, a bright core and the disc itself.
+struct Sun {
+    double x, y;             // centre
+    double glow_rx, glow_ry; // half width and half height of the wide glow
+    uint32_t glow;           // glow colour
+    double glow_alpha;       // glow opacity at the centre
+    double core_r;           // radius of the bright core
+    uint32_t core;           // core colour
+    double core_alpha;       // core opacity at the centre
+    double disc_r;           // radius of the disc
+    uint32_t disc;           // disc colour
+};
+
+// Paints a sun: its glow, its core, then its disc.
+void paint_sun(cairo_t* cr, const Sun& sun);
+
+// Tiny white dots scattered across the top of a full-screen picture: stars
+// or far-off snow.
+struct Specks {
+    int count;                  // how many
+    double bottom;              // they lie between y 0 and this
+    double alpha_min, alpha_max; // range of their opacity
+    double r_min, r_max;        // range of their radius
+    double fade;                // 0 for even opacity, else the y at which they fade out
+};
+
+// Scatters specks, drawing their places, opacities and sizes from rng.
+void paint_specks(cairo_t* cr, Rng& rng, const Specks& specks);
 
 // Paints a text centred on (cx, cy) in DejaVu Sans Bold with a dark outline.
 void outlined_text(cairo_t* cr, const char* text, double size, double cx, double cy,

@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr int SCREEN_W = 800;  // menu background width, pixels
-constexpr int SCREEN_H = 600;  // menu background height, pixels
 constexpr int ITEM_W = 150;    // menu item width, pixels
 constexpr int ITEM_H = 60;     // menu item height, pixels
 constexpr int PANEL_W = 680;   // sub-screen panel width, pixels
@@ -29,34 +27,18 @@ void ridge(cairo_t* cr, double base, double height, double waves, double phase, 
 
 // Dusk panorama: warm horizon, layered hills and a lit helipad in front.
 Picture background() {
-    Canvas c = open_canvas(SCREEN_W, SCREEN_H);
+    Canvas c = open_canvas(SCENE_W, SCENE_H);
     cairo_t* cr = c.cr;
     Rng rng(5);
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, 470);
-    add_stop(g, 0.0, 0x111A40);
-    add_stop(g, 0.35, 0x2E3872);
-    add_stop(g, 0.6, 0x6E5A8E);
-    add_stop(g, 0.8, 0xD8847A);
-    add_stop(g, 1.0, 0xFFC67A);
-    cairo_set_source(cr, g);
-    cairo_paint(cr);
-    cairo_pattern_destroy(g);
-    // First stars.
-    for (int i = 0; i < 120; i++) {
-        double x = rng.range(0, SCREEN_W), y = rng.range(0, 220);
-        set_colour(cr, 0xFFFFFF, rng.range(0.2, 0.8) * (1.0 - y / 260));
-        cairo_arc(cr, x, y, rng.range(0.5, 1.2), 0, 2 * M_PI);
-        cairo_fill(cr);
-    }
-    // Setting sun and its glow.
-    soft_blob(cr, 600, 425, 380, 200, 0xFFD890, 0.55);
-    soft_blob(cr, 600, 425, 90, 90, 0xFFF0C0, 0.9);
-    set_colour(cr, 0xFFF4D8);
-    cairo_arc(cr, 600, 425, 34, 0, 2 * M_PI);
-    cairo_fill(cr);
+    paint_gradient(cr, 0, 470,
+                   {{0.0, 0x111A40}, {0.35, 0x2E3872}, {0.6, 0x6E5A8E}, {0.8, 0xD8847A}, {1.0, 0xFFC67A}});
+    // First stars, fading out toward the glow low in the sky.
+    paint_specks(cr, rng, {120, 220, 0.2, 0.8, 0.5, 1.2, 260});
+    // Setting sun and its wide glow.
+    paint_sun(cr, {600, 425, 380, 200, 0xFFD890, 0.55, 90, 0xFFF0C0, 0.9, 34, 0xFFF4D8});
     // Long thin evening clouds lit from below.
     for (int i = 0; i < 10; i++) {
-        double x = rng.range(-100, SCREEN_W), y = rng.range(300, 420), w = rng.range(100, 260);
+        double x = rng.range(-100, SCENE_W), y = rng.range(300, 420), w = rng.range(100, 260);
         soft_blob(cr, x, y, w, rng.range(3, 6), 0xF2A088, 0.55);
         soft_blob(cr, x, y - 2, w * 0.9, 2.5, 0x8A6490, 0.4);
     }
@@ -64,11 +46,11 @@ Picture background() {
     ridge(cr, 500, 60, 2.1, 2.3, 0x5C4C78, 0x6E5A82);
     ridge(cr, 528, 44, 3.2, 4.1, 0x362F52, 0x3C3458);
     // Foreground field.
-    cairo_pattern_t* field = cairo_pattern_create_linear(0, 520, 0, SCREEN_H);
+    cairo_pattern_t* field = cairo_pattern_create_linear(0, 520, 0, SCENE_H);
     add_stop(field, 0.0, 0x2A2640);
     add_stop(field, 1.0, 0x16141F);
     cairo_set_source(cr, field);
-    cairo_rectangle(cr, 0, 522, SCREEN_W, 80);
+    cairo_rectangle(cr, 0, 522, SCENE_W, 80);
     cairo_fill(cr);
     ridge(cr, 540, 14, 4.0, 1.0, 0x24203A, 0x1A1828);
     // Helipad: a concrete disc seen at a low angle, ring, letter and edge lights.
