@@ -11,8 +11,6 @@ constexpr int BAR_W = 250;      // length of a full bar, pixels
 constexpr int BAR_H = 18;       // height of a bar fill, pixels
 constexpr int GROUND_W = 800;   // ground strip width, pixels
 constexpr int GROUND_H = 48;    // ground strip height, pixels
-constexpr int SCREEN_W = 800;   // backdrop width, pixels
-constexpr int SCREEN_H = 600;   // backdrop height, pixels
 
 // Paints a bar fill: a rounded-looking vertical gradient, the same in every column.
 Picture bar_fill(const std::string& name, uint32_t top, uint32_t mid, uint32_t bottom) {
@@ -123,6 +121,9 @@ Picture snowflake() {
     return close_canvas(c, "SNOWFLAKE", 0xDDE6EE);
 }
 
+constexpr double HORIZON_Y = 560; // y where a backdrop's sky meets the far ground
+constexpr uint32_t SNOW_WHITE = 0xF4F8FC; // snow lit on hilltops and on the tips of trees
+
 // The crest of a range of hills, its wave phases drawn from the seed.
 Crest hill_crest(double base, double height, double waves, uint32_t seed) {
     Rng rng(seed);
@@ -130,31 +131,13 @@ Crest hill_crest(double base, double height, double waves, uint32_t seed) {
     return {base, height, waves, 0.55, {0.3, 0.12, 0.04}, {1.0, 2.7, 9.1}, {p1, p2, p3}};
 }
 
-// Fills a range of hills with a gradient from crest colour to foot colour.
-void hills(cairo_t* cr, double base, double height, double waves, uint32_t seed, uint32_t crest,
-           uint32_t foot) {
-    fill_ridge(cr, hill_crest(base, height, waves, seed), crest, foot, 20);
-}
-
-// Paints a sky gradient from top to horizon.
-void sky(cairo_t* cr, uint32_t top, uint32_t middle, uint32_t low, uint32_t horizon) {
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, 560);
-    add_stop(g, 0.0, top);
-    add_stop(g, 0.45, middle);
-    add_stop(g, 0.8, low);
-    add_stop(g, 1.0, horizon);
-    cairo_set_source(cr, g);
-    cairo_paint(cr);
-    cairo_pattern_destroy(g);
-}
-
-// Paints a row of small conifers standing on a hill crest.
-void conifers(cairo_t* cr, double base, double height, double waves, uint32_t seed, int count,
-              uint32_t colour, bool snowy) {
+// Paints a row of small conifers standing on a hill crest, their places
+// drawn from the range's seed.
+void conifers(cairo_t* cr, const Crest& crest, uint32_t seed, int count, uint32_t colour,
+              bool snowy) {
     Rng rng(seed + 101);
-    Crest crest = hill_crest(base, height, waves, seed);
     for (int i = 0; i < count; i++) {
-        double x = rng.range(0, SCREEN_W);
+        double x = rng.range(0, SCENE_W);
         double y = crest_y(crest, x);
         y += rng.range(1, 6);
         double th = rng.range(8, 15), tw = th * 0.38;
@@ -165,7 +148,7 @@ void conifers(cairo_t* cr, double base, double height, double waves, uint32_t se
         cairo_close_path(cr);
         cairo_fill(cr);
         if (snowy) {
-            set_colour(cr, 0xF4F8FC, 0.9);
+            set_colour(cr, SNOW_WHITE, 0.9);
             cairo_move_to(cr, x, y - th);
             cairo_line_to(cr, x + tw * 0.45, y - th * 0.55);
             cairo_line_to(cr, x - tw * 0.45, y - th * 0.55);
@@ -175,111 +158,189 @@ void conifers(cairo_t* cr, double base, double height, double waves, uint32_t se
     }
 }
 
-// Clear day: deep blue above, pale at the horizon, a sun glow and hazy blue hills.
-Picture backdrop_clear() {
-    Canvas c = open_canvas(SCREEN_W, SCREEN_H);
-    cairo_t* cr = c.cr;
-    sky(cr, 0x2360B8, 0x4F8FD6, 0x9CC6EC, 0xD8ECF8);
-    // Sun glow high on the right.
-    soft_blob(cr, 430, 130, 230, 230, 0xFFF8E0, 0.35);
-    soft_blob(cr, 430, 130, 60, 60, 0xFFFDF0, 0.8);
-    set_colour(cr, 0xFFFEF6);
-    cairo_arc(cr, 430, 130, 22, 0, 2 * M_PI);
-    cairo_fill(cr);
-    // Faint high streaks of cirrus.
-    Rng rng(71);
-    for (int i = 0; i < 9; i++) {
-        double x = rng.range(0, SCREEN_W), y = rng.range(40, 300);
-        soft_blob(cr, x, y, rng.range(120, 260), rng.range(10, 18), 0xFFFFFF, 0.13);
-    }
-    // Haze rising from the horizon.
-    cairo_pattern_t* haze = cairo_pattern_create_linear(0, 380, 0, 560);
-    add_stop(haze, 0.0, 0xE8F4FC, 0.0);
-    add_stop(haze, 1.0, 0xE8F4FC, 0.6);
-    cairo_set_source(cr, haze);
-    cairo_rectangle(cr, 0, 380, SCREEN_W, 220);
-    cairo_fill(cr);
-    cairo_pattern_destroy(haze);
-    hills(cr, 530, 80, 1.6, 3, 0xB2CDE4, 0xC8DCEC);
-    hills(cr, 552, 58, 2.4, 7, 0x94B8D0, 0xADC8DA);
-    conifers(cr, 552, 58, 2.4, 7, 50, 0x86ABC2, false);
-    hills(cr, 566, 34, 3.3, 11, 0x7FA8A6, 0x93B7B0);
-    conifers(cr, 566, 34, 3.3, 11, 70, 0x739C98, false);
-    return close_canvas(c, "BACKDROP_0");
+// Lights the upper part of a range white, fading out 20 pixels above its base line.
+void snow_caps(cairo_t* cr, const Crest& crest) {
+    cairo_save(cr);
+    ridge_path(cr, crest);
+    cairo_clip(cr);
+    paint_gradient(cr, crest.base - crest.height, crest.base - 20,
+                   {{0.0, SNOW_WHITE, 0.85}, {1.0, SNOW_WHITE, 0.0}});
+    cairo_restore(cr);
 }
 
-// Storm: slate grey, darker above, heavy cloud banks, a faint light band at the horizon.
-Picture backdrop_rain() {
-    Canvas c = open_canvas(SCREEN_W, SCREEN_H);
-    cairo_t* cr = c.cr;
-    sky(cr, 0x1B2029, 0x36404D, 0x56626F, 0x8E9AA5);
-    // Brooding cloud banks: dark lumps with paler undersides.
-    Rng rng(53);
-    for (int i = 0; i < 70; i++) {
-        double y = rng.range(-30, 300);
-        double x = rng.range(-60, SCREEN_W + 60);
-        double r = rng.range(40, 110) * (1.0 - y / 600);
-        soft_blob(cr, x, y + r * 0.25, r * 1.6, r * 0.7, 0x6A7684, 0.18);
-        soft_blob(cr, x, y, r * 1.5, r * 0.75, 0x151A22, 0.28);
+// One range of hills in a backdrop, with a row of conifers along its crest.
+struct HillRange {
+    double base;     // y the crest rises above
+    double height;   // how far the crest rises at most
+    double waves;    // long waves across the picture
+    uint32_t seed;   // seed of the crest's wave phases and of its trees' places
+    uint32_t crest;  // colour where the hills rise highest
+    uint32_t foot;   // colour at their foot
+    int trees;       // conifers along the crest, 0 for none
+    uint32_t tree;   // colour of the conifers
+    bool snow_caps;  // whether the upper part is lit white with snow
+};
+
+// Paints a range of hills: the fill, the snow on top, then the trees.
+void paint_hill_range(cairo_t* cr, const HillRange& range, bool snowy_trees) {
+    Crest crest = hill_crest(range.base, range.height, range.waves, range.seed);
+    fill_ridge(cr, crest, range.crest, range.foot, 20);
+    if (range.snow_caps) snow_caps(cr, crest);
+    conifers(cr, crest, range.seed, range.trees, range.tree, snowy_trees);
+}
+
+// Soft flat patches of light scattered over a sky: cirrus streaks or snow haze.
+struct SkyPatches {
+    int count;             // how many, 0 for none
+    double x_min, x_max;   // range of their centres across
+    double y_min, y_max;   // range of their centres down
+    double rx_min, rx_max; // range of their half widths
+    double ry_min, ry_max; // range of their half heights
+    uint32_t colour;       // their colour
+    double alpha;          // their opacity at the centre
+};
+
+// Paints the patches, drawing their places and sizes from rng.
+void paint_sky_patches(cairo_t* cr, Rng& rng, const SkyPatches& patches) {
+    for (int i = 0; i < patches.count; i++) {
+        double x = rng.range(patches.x_min, patches.x_max), y = rng.range(patches.y_min, patches.y_max);
+        // The height is drawn before the width, as the scenes were first painted.
+        double ry = rng.range(patches.ry_min, patches.ry_max);
+        double rx = rng.range(patches.rx_min, patches.rx_max);
+        soft_blob(cr, x, y, rx, ry, patches.colour, patches.alpha);
     }
-    // The lighter band low in the sky.
-    cairo_pattern_t* band = cairo_pattern_create_linear(0, 420, 0, 560);
-    add_stop(band, 0.0, 0xA8B4BE, 0.0);
-    add_stop(band, 0.7, 0xA8B4BE, 0.35);
-    add_stop(band, 1.0, 0xA8B4BE, 0.2);
-    cairo_set_source(cr, band);
-    cairo_rectangle(cr, 0, 420, SCREEN_W, 180);
+}
+
+// Brooding cloud banks in the upper sky: dark lumps over paler undersides,
+// smaller toward the horizon.
+struct CloudBanks {
+    int count;          // how many, 0 for none
+    uint32_t underside; // colour of the pale glow under each lump
+    uint32_t body;      // colour of the dark lump
+};
+
+// Paints the cloud banks, drawing their places and sizes from rng.
+void paint_cloud_banks(cairo_t* cr, Rng& rng, const CloudBanks& banks) {
+    for (int i = 0; i < banks.count; i++) {
+        double y = rng.range(-30, 300);
+        double x = rng.range(-60, SCENE_W + 60);
+        double r = rng.range(40, 110) * (1.0 - y / SCENE_H);
+        soft_blob(cr, x, y + r * 0.25, r * 1.6, r * 0.7, banks.underside, 0.18);
+        soft_blob(cr, x, y, r * 1.5, r * 0.75, banks.body, 0.28);
+    }
+}
+
+// Paints a band of light from top down to the bottom edge, its gradient
+// running down to the horizon; nothing without stops.
+void paint_light_band(cairo_t* cr, double top, const std::vector<Stop>& stops) {
+    if (stops.empty()) return;
+    cairo_pattern_t* g = vertical_gradient(top, HORIZON_Y, stops);
+    cairo_set_source(cr, g);
+    cairo_rectangle(cr, 0, top, SCENE_W, SCENE_H - top);
     cairo_fill(cr);
-    cairo_pattern_destroy(band);
-    // Veils of distant rain.
+    cairo_pattern_destroy(g);
+}
+
+// Veils of distant rain: thin faint streaks slanting a little to the right.
+struct RainVeils {
+    int count;       // how many streaks, 0 for none
+    uint32_t colour; // their colour
+};
+
+// Paints the rain streaks, drawing their places, lengths and opacities from rng.
+void paint_rain_veils(cairo_t* cr, Rng& rng, const RainVeils& veils) {
     cairo_set_line_width(cr, 1.0);
-    for (int i = 0; i < 500; i++) {
-        double x = rng.range(-40, SCREEN_W), y = rng.range(0, 560), len = rng.range(14, 40);
-        set_colour(cr, 0xB8C6D4, rng.range(0.05, 0.13));
+    for (int i = 0; i < veils.count; i++) {
+        double x = rng.range(-40, SCENE_W), y = rng.range(0, HORIZON_Y), len = rng.range(14, 40);
+        set_colour(cr, veils.colour, rng.range(0.05, 0.13));
         cairo_move_to(cr, x, y);
         cairo_line_to(cr, x + len * 0.18, y + len);
         cairo_stroke(cr);
     }
-    hills(cr, 540, 70, 1.7, 5, 0x55616E, 0x5E6A76);
-    hills(cr, 560, 44, 2.8, 13, 0x3D4854, 0x47525D);
-    conifers(cr, 560, 44, 2.8, 13, 60, 0x34404A, false);
-    return close_canvas(c, "BACKDROP_1");
 }
 
-// Winter: pale grey-blue to near white, snowy hills with a few dark pines.
-Picture backdrop_snow() {
-    Canvas c = open_canvas(SCREEN_W, SCREEN_H);
+// One match backdrop, its parts in the order they are painted; a part with
+// a count of 0 (or no stops) is left out.
+struct BackdropStyle {
+    const char* name;            // datafile object name
+    uint32_t sky[4];             // sky colours: top, middle, low and at the horizon
+    bool sunny;                  // whether the sun shows
+    Sun sun;                     // the sun, if it shows
+    uint32_t seed;               // seed of the sky's scattered details
+    SkyPatches patches;          // soft patches of light in the sky
+    CloudBanks banks;            // heavy cloud banks
+    double band_top;             // top of the light band low in the sky
+    std::vector<Stop> band;      // the light band's gradient down to the horizon
+    RainVeils veils;             // far-off rain
+    bool snowy_trees;            // whether the conifers carry snow
+    std::vector<HillRange> hills; // ranges of hills, farthest first
+    Specks specks;               // snow hanging in the air in front of everything
+};
+
+// The three match scenes.
+const BackdropStyle BACKDROPS[] = {
+    // Clear day: deep blue above, pale at the horizon, a sun glow high on the
+    // right, faint cirrus, haze rising from the horizon and hazy blue hills.
+    {"BACKDROP_0",
+     {0x2360B8, 0x4F8FD6, 0x9CC6EC, 0xD8ECF8},
+     true, {430, 130, 230, 230, 0xFFF8E0, 0.35, 60, 0xFFFDF0, 0.8, 22, 0xFFFEF6},
+     71,
+     {9, 0, SCENE_W, 40, 300, 120, 260, 10, 18, 0xFFFFFF, 0.13},
+     {0, 0, 0},
+     380, {{0.0, 0xE8F4FC, 0.0}, {1.0, 0xE8F4FC, 0.6}},
+     {0, 0},
+     false,
+     {{530, 80, 1.6, 3, 0xB2CDE4, 0xC8DCEC, 0, 0, false},
+      {552, 58, 2.4, 7, 0x94B8D0, 0xADC8DA, 50, 0x86ABC2, false},
+      {566, 34, 3.3, 11, 0x7FA8A6, 0x93B7B0, 70, 0x739C98, false}},
+     {0, 0, 0, 0, 0, 0, 0}},
+    // Storm: slate grey, darker above, heavy cloud banks, a faint light band
+    // at the horizon and veils of rain in front of it.
+    {"BACKDROP_1",
+     {0x1B2029, 0x36404D, 0x56626F, 0x8E9AA5},
+     false, {},
+     53,
+     {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+     {70, 0x6A7684, 0x151A22},
+     420, {{0.0, 0xA8B4BE, 0.0}, {0.7, 0xA8B4BE, 0.35}, {1.0, 0xA8B4BE, 0.2}},
+     {500, 0xB8C6D4},
+     false,
+     {{540, 70, 1.7, 5, 0x55616E, 0x5E6A76, 0, 0, false},
+      {560, 44, 2.8, 13, 0x3D4854, 0x47525D, 60, 0x34404A, false}},
+     {0, 0, 0, 0, 0, 0, 0}},
+    // Winter: pale grey-blue to near white, snow-capped far hills, snowy
+    // hills with a few dark pines, and snow hanging in the air.
+    {"BACKDROP_2",
+     {0x8AA2BC, 0xB2C3D6, 0xD6E0EA, 0xF0F4F8},
+     false, {},
+     61,
+     {30, -60, SCENE_W + 60, -20, 260, 90, 200, 30, 60, 0xE8EEF4, 0.18},
+     {0, 0, 0},
+     0, {},
+     {0, 0},
+     true,
+     {{520, 95, 1.4, 9, 0xB9C9DB, 0xD2DDE8, 0, 0, true},
+      {548, 62, 2.2, 17, 0xE9EFF6, 0xC6D3E2, 90, 0x4E6678, false},
+      {566, 34, 3.1, 23, 0xF6F9FC, 0xBFCDDE, 45, 0x35505E, false}},
+     {260, HORIZON_Y, 0.25, 0.6, 0.6, 1.3, 0}},
+};
+
+// Paints a backdrop from its style: sky, sun, weather, hills, then the snow in the air.
+Picture paint_backdrop(const BackdropStyle& style) {
+    Canvas c = open_canvas(SCENE_W, SCENE_H);
     cairo_t* cr = c.cr;
-    sky(cr, 0x8AA2BC, 0xB2C3D6, 0xD6E0EA, 0xF0F4F8);
-    Rng rng(61);
-    for (int i = 0; i < 30; i++) {
-        double x = rng.range(-60, SCREEN_W + 60), y = rng.range(-20, 260);
-        soft_blob(cr, x, y, rng.range(90, 200), rng.range(30, 60), 0xE8EEF4, 0.18);
-    }
-    hills(cr, 520, 95, 1.4, 9, 0xB9C9DB, 0xD2DDE8);
-    // Snow caps: the upper part of the far range lit white.
-    cairo_save(cr);
-    ridge_path(cr, hill_crest(520, 95, 1.4, 9));
-    cairo_clip(cr);
-    cairo_pattern_t* caps = cairo_pattern_create_linear(0, 425, 0, 500);
-    add_stop(caps, 0.0, 0xF4F8FC, 0.85);
-    add_stop(caps, 1.0, 0xF4F8FC, 0.0);
-    cairo_set_source(cr, caps);
-    cairo_paint(cr);
-    cairo_pattern_destroy(caps);
-    cairo_restore(cr);
-    hills(cr, 548, 62, 2.2, 17, 0xE9EFF6, 0xC6D3E2);
-    conifers(cr, 548, 62, 2.2, 17, 90, 0x4E6678, true);
-    hills(cr, 566, 34, 3.1, 23, 0xF6F9FC, 0xBFCDDE);
-    conifers(cr, 566, 34, 3.1, 23, 45, 0x35505E, true);
-    // Snow hanging in the air far away.
-    for (int i = 0; i < 260; i++) {
-        double x = rng.range(0, SCREEN_W), y = rng.range(0, 560);
-        set_colour(cr, 0xFFFFFF, rng.range(0.25, 0.6));
-        cairo_arc(cr, x, y, rng.range(0.6, 1.3), 0, 2 * M_PI);
-        cairo_fill(cr);
-    }
-    return close_canvas(c, "BACKDROP_2");
+    paint_gradient(cr, 0, HORIZON_Y,
+                   {{0.0, style.sky[0]}, {0.45, style.sky[1]}, {0.8, style.sky[2]}, {1.0, style.sky[3]}});
+    if (style.sunny) paint_sun(cr, style.sun);
+    // One random source for all the sky's scattered details, in painting order.
+    Rng rng(style.seed);
+    paint_sky_patches(cr, rng, style.patches);
+    paint_cloud_banks(cr, rng, style.banks);
+    paint_light_band(cr, style.band_top, style.band);
+    paint_rain_veils(cr, rng, style.veils);
+    for (const HillRange& range : style.hills) paint_hill_range(cr, range, style.snowy_trees);
+    paint_specks(cr, rng, style.specks);
+    return close_canvas(c, style.name);
 }
 
 // Grass over a soil band.
@@ -505,18 +566,18 @@ std::vector<Picture> paint_game_pictures() {
     pictures.push_back(heli_sheet("HELI_2", RED_HELI, 2));
     pictures.push_back(bullet());
     pictures.push_back(ground_grass());
-    pictures.push_back(backdrop_clear());
+    pictures.push_back(paint_backdrop(BACKDROPS[0]));
     for (const CloudStyle& cloud : MATCH_CLOUDS) pictures.push_back(paint_cloud(cloud));
     pictures.push_back(bar_fill("HEALTH_BAR_1", 0x7EE05A, 0x2FA52A, 0x175C17));
     pictures.push_back(bar_fill("HEALTH_BAR_2", 0xF2705A, 0xC42A22, 0x6A1410));
     pictures.push_back(bar_frame("HEALTH_FRAME"));
     pictures.push_back(raindrop());
     pictures.push_back(ground_mud());
-    pictures.push_back(backdrop_rain());
+    pictures.push_back(paint_backdrop(BACKDROPS[1]));
     pictures.push_back(rotor("TAIL_ROTOR", 34, 2, 4.0));
     pictures.push_back(snowflake());
     pictures.push_back(ground_snow());
-    pictures.push_back(backdrop_snow());
+    pictures.push_back(paint_backdrop(BACKDROPS[2]));
     pictures.push_back(rotor("MAIN_ROTOR", 68, 4, 8.0));
     pictures.push_back(heli_overlay());
     return pictures;
