@@ -279,50 +279,44 @@ struct BackdropStyle {
 
 // The three match scenes.
 const BackdropStyle BACKDROPS[] = {
-    // Clear day: deep blue above, pale at the horizon, a sun glow high on the
-    // right, faint cirrus, haze rising from the horizon and hazy blue hills.
-    {"BACKDROP_0",
-     {0x2360B8, 0x4F8FD6, 0x9CC6EC, 0xD8ECF8},
-     true, {430, 130, 230, 230, 0xFFF8E0, 0.35, 60, 0xFFFDF0, 0.8, 22, 0xFFFEF6},
+    {"BACKDROP_0", // clear day
+     {0x2360B8, 0x4F8FD6, 0x9CC6EC, 0xD8ECF8}, // deep blue above, pale at the horizon
+     true, {430, 130, 230, 230, 0xFFF8E0, 0.35, 60, 0xFFFDF0, 0.8, 22, 0xFFFEF6}, // sun high on the right
      71,
-     {9, 0, SCENE_W, 40, 300, 120, 260, 10, 18, 0xFFFFFF, 0.13},
-     {0, 0, 0},
-     380, {{0.0, 0xE8F4FC, 0.0}, {1.0, 0xE8F4FC, 0.6}},
-     {0, 0},
+     {9, 0, SCENE_W, 40, 300, 120, 260, 10, 18, 0xFFFFFF, 0.13}, // faint high streaks of cirrus
+     {},                                                 // no cloud banks
+     380, {{0.0, 0xE8F4FC, 0.0}, {1.0, 0xE8F4FC, 0.6}}, // haze rising from the horizon
+     {},                                                 // no rain
      false,
-     {{530, 80, 1.6, 3, 0xB2CDE4, 0xC8DCEC, 0, 0, false},
+     {{530, 80, 1.6, 3, 0xB2CDE4, 0xC8DCEC, 0, 0, false}, // hazy blue hills
       {552, 58, 2.4, 7, 0x94B8D0, 0xADC8DA, 50, 0x86ABC2, false},
       {566, 34, 3.3, 11, 0x7FA8A6, 0x93B7B0, 70, 0x739C98, false}},
-     {0, 0, 0, 0, 0, 0, 0}},
-    // Storm: slate grey, darker above, heavy cloud banks, a faint light band
-    // at the horizon and veils of rain in front of it.
-    {"BACKDROP_1",
-     {0x1B2029, 0x36404D, 0x56626F, 0x8E9AA5},
+     {}}, // no snow
+    {"BACKDROP_1", // storm
+     {0x1B2029, 0x36404D, 0x56626F, 0x8E9AA5}, // slate grey, darker above
      false, {},
      53,
-     {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-     {70, 0x6A7684, 0x151A22},
-     420, {{0.0, 0xA8B4BE, 0.0}, {0.7, 0xA8B4BE, 0.35}, {1.0, 0xA8B4BE, 0.2}},
-     {500, 0xB8C6D4},
+     {},                       // no light patches
+     {70, 0x6A7684, 0x151A22}, // heavy banks with paler undersides
+     420, {{0.0, 0xA8B4BE, 0.0}, {0.7, 0xA8B4BE, 0.35}, {1.0, 0xA8B4BE, 0.2}}, // lighter band low in the sky
+     {500, 0xB8C6D4},          // veils of distant rain
      false,
-     {{540, 70, 1.7, 5, 0x55616E, 0x5E6A76, 0, 0, false},
+     {{540, 70, 1.7, 5, 0x55616E, 0x5E6A76, 0, 0, false}, // dark wet hills
       {560, 44, 2.8, 13, 0x3D4854, 0x47525D, 60, 0x34404A, false}},
-     {0, 0, 0, 0, 0, 0, 0}},
-    // Winter: pale grey-blue to near white, snow-capped far hills, snowy
-    // hills with a few dark pines, and snow hanging in the air.
-    {"BACKDROP_2",
-     {0x8AA2BC, 0xB2C3D6, 0xD6E0EA, 0xF0F4F8},
+     {}}, // no snow
+    {"BACKDROP_2", // winter
+     {0x8AA2BC, 0xB2C3D6, 0xD6E0EA, 0xF0F4F8}, // pale grey-blue to near white
      false, {},
      61,
-     {30, -60, SCENE_W + 60, -20, 260, 90, 200, 30, 60, 0xE8EEF4, 0.18},
-     {0, 0, 0},
-     0, {},
-     {0, 0},
-     true,
-     {{520, 95, 1.4, 9, 0xB9C9DB, 0xD2DDE8, 0, 0, true},
+     {30, -60, SCENE_W + 60, -20, 260, 90, 200, 30, 60, 0xE8EEF4, 0.18}, // high snow haze
+     {},     // no cloud banks
+     0, {},  // no light band
+     {},     // no rain
+     true,   // snow on the pines
+     {{520, 95, 1.4, 9, 0xB9C9DB, 0xD2DDE8, 0, 0, true}, // far range with snow caps
       {548, 62, 2.2, 17, 0xE9EFF6, 0xC6D3E2, 90, 0x4E6678, false},
       {566, 34, 3.1, 23, 0xF6F9FC, 0xBFCDDE, 45, 0x35505E, false}},
-     {260, HORIZON_Y, 0.25, 0.6, 0.6, 1.3, 0}},
+     {260, HORIZON_Y, 0.25, 0.6, 0.6, 1.3, 0}}, // snow hanging in the air far away
 };
 
 // Paints a backdrop from its style: sky, sun, weather, hills, then the snow in the air.
