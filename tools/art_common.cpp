@@ -124,6 +124,15 @@ void rounded_rect(cairo_t* cr, double x, double y, double w, double h, double r)
     cairo_close_path(cr);
 }
 
+// Draws a circle of radius r in a space scaled to the ellipse's half axes.
+void ellipse_path(cairo_t* cr, double x, double y, double rx, double ry, double r) {
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    cairo_scale(cr, rx, ry);
+    cairo_arc(cr, 0, 0, r, 0, 2 * M_PI);
+    cairo_restore(cr);
+}
+
 // Paints a soft round blob that fades out at its rim.
 void soft_blob(cairo_t* cr, double x, double y, double rx, double ry, uint32_t colour,
                double alpha) {

@@ -62,6 +62,9 @@ uint32_t mix(uint32_t a, uint32_t b, double t);
 // Adds a rounded rectangle to the current path.
 void rounded_rect(cairo_t* cr, double x, double y, double w, double h, double r);
 
+// Adds an ellipse centred on (x, y) to the current path, its half axes r * rx and r * ry.
+void ellipse_path(cairo_t* cr, double x, double y, double rx, double ry, double r);
+
 // Paints a soft round blob of colour, rx by ry, fading out toward its rim.
 void soft_blob(cairo_t* cr, double x, double y, double rx, double ry, uint32_t colour,
                double alpha);
