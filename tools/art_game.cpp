@@ -337,34 +337,24 @@ Picture paint_backdrop(const BackdropStyle& style) {
     return close_canvas(c, style.name);
 }
 
-// Grass over a soil band.
-Picture ground_grass() {
-    Canvas c = open_canvas(GROUND_W, GROUND_H);
-    cairo_t* cr = c.cr;
-    Rng rng(31);
-    cairo_pattern_t* soil = cairo_pattern_create_linear(0, 10, 0, GROUND_H);
-    add_stop(soil, 0.0, 0x6E4A2C);
-    add_stop(soil, 1.0, 0x3E2818);
-    cairo_set_source(cr, soil);
-    cairo_paint(cr);
-    cairo_pattern_destroy(soil);
-    // Strata and stones in the soil.
-    for (int i = 0; i < 140; i++) {
+// Pebbles in the soil, each with a pale glint on its upper left.
+void paint_stones(cairo_t* cr, Rng& rng, int count) {
+    for (int i = 0; i < count; i++) {
         double x = rng.range(0, GROUND_W), y = rng.range(18, GROUND_H);
         double rx = rng.range(1.5, 4.5);
         uint32_t stone = mix(0x8C7A66, 0x5A4A3A, rng.uniform());
-        cairo_save(cr);
-        cairo_translate(cr, x, y);
-        cairo_scale(cr, rx, rx * 0.6);
-        cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-        cairo_restore(cr);
+        ellipse_path(cr, x, y, rx, rx * 0.6, 1);
         set_colour(cr, stone);
         cairo_fill(cr);
         set_colour(cr, 0xC8B8A0, 0.5);
         cairo_arc(cr, x - rx * 0.3, y - rx * 0.25, rx * 0.3, 0, 2 * M_PI);
         cairo_fill(cr);
     }
-    for (int i = 0; i < 40; i++) {
+}
+
+// Short dark wavy strata lines in the soil.
+void paint_strata(cairo_t* cr, Rng& rng, int count) {
+    for (int i = 0; i < count; i++) {
         double x = rng.range(0, GROUND_W), y = rng.range(20, GROUND_H);
         set_colour(cr, 0x2A1A10, 0.35);
         cairo_set_line_width(cr, 0.8);
@@ -372,79 +362,35 @@ Picture ground_grass() {
         cairo_curve_to(cr, x + 6, y + 2, x + 10, y - 1, x + 16, y + 1);
         cairo_stroke(cr);
     }
-    // Turf with a ragged underside.
-    cairo_new_path(cr);
-    cairo_move_to(cr, 0, 0);
-    cairo_line_to(cr, GROUND_W, 0);
-    for (int x = GROUND_W; x >= 0; x -= 4) {
-        cairo_line_to(cr, x, 13 + 2.2 * sin(x * 0.09) + rng.range(-1.5, 1.5));
-    }
-    cairo_close_path(cr);
-    cairo_pattern_t* turf = cairo_pattern_create_linear(0, 0, 0, 16);
-    add_stop(turf, 0.0, 0x86C850);
-    add_stop(turf, 0.4, 0x5CA436);
-    add_stop(turf, 1.0, 0x336E22);
-    cairo_set_source(cr, turf);
-    cairo_fill(cr);
-    cairo_pattern_destroy(turf);
-    // Blades of grass.
-    cairo_set_line_width(cr, 1.0);
-    for (int i = 0; i < 1400; i++) {
-        double x = rng.range(0, GROUND_W), y = rng.range(2, 15), len = rng.range(2, 5);
-        set_colour(cr, mix(0x2E6A1E, 0xA8E070, rng.uniform()), 0.85);
-        cairo_move_to(cr, x, y);
-        cairo_line_to(cr, x + rng.range(-1.2, 1.2), y - len);
-        cairo_stroke(cr);
-    }
-    // Sunlit top edge.
-    set_colour(cr, 0x9AD862);
-    cairo_rectangle(cr, 0, 0, GROUND_W, 1.5);
-    cairo_fill(cr);
-    return close_canvas(c, "GROUND_0");
 }
 
-// Wet mud with puddles reflecting the grey sky.
-Picture ground_mud() {
-    Canvas c = open_canvas(GROUND_W, GROUND_H);
-    cairo_t* cr = c.cr;
-    Rng rng(37);
-    cairo_pattern_t* mud = cairo_pattern_create_linear(0, 0, 0, GROUND_H);
-    add_stop(mud, 0.0, 0x5E4630);
-    add_stop(mud, 0.3, 0x4C3826);
-    add_stop(mud, 1.0, 0x2A1E14);
-    cairo_set_source(cr, mud);
-    cairo_paint(cr);
-    cairo_pattern_destroy(mud);
-    // Clods and tyre-like ruts.
-    for (int i = 0; i < 260; i++) {
+// Clods and tyre-like ruts in mud, light or dark.
+void paint_clods(cairo_t* cr, Rng& rng, int count) {
+    for (int i = 0; i < count; i++) {
         double x = rng.range(0, GROUND_W), y = rng.range(3, GROUND_H);
         double r = rng.range(1.5, 5);
         soft_blob(cr, x, y, r * 1.6, r * 0.7, rng.uniform() < 0.5 ? 0x6E5438 : 0x2A1E14, 0.6);
     }
-    // Wet sheen streaks.
-    for (int i = 0; i < 60; i++) {
+}
+
+// Streaks of wet sheen on mud.
+void paint_sheen(cairo_t* cr, Rng& rng, int count) {
+    for (int i = 0; i < count; i++) {
         double x = rng.range(0, GROUND_W), y = rng.range(3, 30);
         soft_blob(cr, x, y, rng.range(8, 22), 1.2, 0xA8A098, 0.35);
     }
-    // Puddles: dark rim, sky reflection, a bright glint.
+}
+
+// Puddles along the strip: dark rim, sky reflection, a bright glint and a rain ring.
+void paint_puddles(cairo_t* cr, Rng& rng) {
     double x = 20;
     while (x < GROUND_W - 30) {
         double w = rng.range(30, 80), y = rng.range(8, 24), h = rng.range(4, 7);
-        cairo_save(cr);
-        cairo_translate(cr, x + w / 2, y);
-        cairo_scale(cr, w / 2, h / 2);
-        cairo_arc(cr, 0, 0, 1.12, 0, 2 * M_PI);
-        cairo_restore(cr);
+        ellipse_path(cr, x + w / 2, y, w / 2, h / 2, 1.12);
         set_colour(cr, 0x221810);
         cairo_fill(cr);
-        cairo_save(cr);
-        cairo_translate(cr, x + w / 2, y);
-        cairo_scale(cr, w / 2, h / 2);
-        cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-        cairo_restore(cr);
-        cairo_pattern_t* g = cairo_pattern_create_linear(0, y - h / 2, 0, y + h / 2);
-        add_stop(g, 0.0, 0x5A6672);
-        add_stop(g, 1.0, 0x9AA6B2);
+        ellipse_path(cr, x + w / 2, y, w / 2, h / 2, 1);
+        cairo_pattern_t* g = vertical_gradient(y - h / 2, y + h / 2, {{0.0, 0x5A6672}, {1.0, 0x9AA6B2}});
         cairo_set_source(cr, g);
         cairo_fill(cr);
         cairo_pattern_destroy(g);
@@ -455,57 +401,65 @@ Picture ground_mud() {
         cairo_stroke(cr);
         // Rain rings.
         set_colour(cr, 0xC8D2DC, 0.5);
-        cairo_save(cr);
-        cairo_translate(cr, x + w * rng.range(0.3, 0.7), y);
-        cairo_scale(cr, 2.5, 0.8);
-        cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-        cairo_restore(cr);
+        ellipse_path(cr, x + w * rng.range(0.3, 0.7), y, 2.5, 0.8, 1);
         cairo_set_line_width(cr, 0.7);
         cairo_stroke(cr);
         x += w + rng.range(60, 160);
     }
-    // Trampled dark grass along the top edge.
-    cairo_new_path(cr);
-    cairo_move_to(cr, 0, 0);
-    cairo_line_to(cr, GROUND_W, 0);
-    for (int px = GROUND_W; px >= 0; px -= 5) cairo_line_to(cr, px, 3 + rng.range(0, 3));
-    cairo_close_path(cr);
-    set_colour(cr, 0x4A5A2A);
-    cairo_fill(cr);
-    set_colour(cr, 0x6A7A3E);
-    cairo_rectangle(cr, 0, 0, GROUND_W, 1);
-    cairo_fill(cr);
-    return close_canvas(c, "GROUND_1");
 }
 
-// Snow with soft drifts and blue shadows over frozen earth.
-Picture ground_snow() {
-    Canvas c = open_canvas(GROUND_W, GROUND_H);
-    cairo_t* cr = c.cr;
-    Rng rng(41);
-    cairo_pattern_t* earth = cairo_pattern_create_linear(0, 30, 0, GROUND_H);
-    add_stop(earth, 0.0, 0x5A5048);
-    add_stop(earth, 1.0, 0x3A3430);
-    cairo_set_source(cr, earth);
-    cairo_paint(cr);
-    cairo_pattern_destroy(earth);
-    // Snow blanket with a wavy underside.
+// The top layer of a ground strip (turf, snow blanket, trampled grass): it
+// covers the strip from the top edge down to a wavy, ragged underside.
+struct TopLayer {
+    int step;                      // pixels between the points of the underside
+    double depth;                  // mean depth of the underside
+    double amp[2];                 // swing of the underside's two waves, pixels (0: no wave)
+    double freq[2];                // their frequencies, radians per pixel
+    double jitter_min, jitter_max; // range of the ragged offset of each point
+    double shade_bottom;           // y where the fill gradient ends
+    std::vector<Stop> fill;        // fill gradient; a single stop is a flat colour
+};
+
+// Paints the top layer, drawing the ragged offsets from rng from right to left.
+void paint_top_layer(cairo_t* cr, Rng& rng, const TopLayer& layer) {
     cairo_new_path(cr);
     cairo_move_to(cr, 0, 0);
     cairo_line_to(cr, GROUND_W, 0);
-    for (int x = GROUND_W; x >= 0; x -= 4)
-        cairo_line_to(cr, x, 36 + 4 * sin(x * 0.021) + 2 * sin(x * 0.07) + rng.range(-0.8, 0.8));
+    for (int x = GROUND_W; x >= 0; x -= layer.step) {
+        double y = layer.depth;
+        for (int k = 0; k < 2; k++)
+            if (layer.amp[k] != 0) y += layer.amp[k] * sin(x * layer.freq[k]);
+        y += rng.range(layer.jitter_min, layer.jitter_max);
+        cairo_line_to(cr, x, y);
+    }
     cairo_close_path(cr);
-    cairo_pattern_t* snow = cairo_pattern_create_linear(0, 0, 0, 40);
-    add_stop(snow, 0.0, 0xFFFFFF);
-    add_stop(snow, 0.5, 0xEEF3F9);
-    add_stop(snow, 1.0, 0xC9D7E8);
-    cairo_set_source(cr, snow);
+    if (layer.fill.size() == 1) {
+        set_colour(cr, layer.fill[0].colour);
+        cairo_fill(cr);
+        return;
+    }
+    cairo_pattern_t* g = vertical_gradient(0, layer.shade_bottom, layer.fill);
+    cairo_set_source(cr, g);
     cairo_fill(cr);
-    cairo_pattern_destroy(snow);
-    // Drifts: long swells, each lit on its crest and shadowed blue along its foot,
-    // the nearer ones lower in the strip.
-    for (int i = 0; i < 22; i++) {
+    cairo_pattern_destroy(g);
+}
+
+// Blades of grass standing out of the turf.
+void paint_blades(cairo_t* cr, Rng& rng, int count) {
+    cairo_set_line_width(cr, 1.0);
+    for (int i = 0; i < count; i++) {
+        double x = rng.range(0, GROUND_W), y = rng.range(2, 15), len = rng.range(2, 5);
+        set_colour(cr, mix(0x2E6A1E, 0xA8E070, rng.uniform()), 0.85);
+        cairo_move_to(cr, x, y);
+        cairo_line_to(cr, x + rng.range(-1.2, 1.2), y - len);
+        cairo_stroke(cr);
+    }
+}
+
+// Snow drifts: long swells, each lit on its crest and shadowed blue along
+// its foot, the nearer ones lower in the strip.
+void paint_drifts(cairo_t* cr, Rng& rng, int count) {
+    for (int i = 0; i < count; i++) {
         double y = 6 + i * 1.2 + rng.range(-1, 1);
         double x = rng.range(-60, GROUND_W), w = rng.range(80, 180), hump = rng.range(3, 6);
         cairo_new_path(cr);
@@ -513,24 +467,88 @@ Picture ground_snow() {
         cairo_curve_to(cr, x + w * 0.25, y + hump * 0.2, x + w * 0.35, y, x + w * 0.5, y);
         cairo_curve_to(cr, x + w * 0.7, y, x + w * 0.8, y + hump * 0.5, x + w, y + hump);
         cairo_close_path(cr);
-        cairo_pattern_t* g = cairo_pattern_create_linear(0, y, 0, y + hump);
-        add_stop(g, 0.0, 0xFFFFFF);
-        add_stop(g, 0.6, 0xEEF3FA);
-        add_stop(g, 1.0, 0xB4C6DC);
+        cairo_pattern_t* g =
+            vertical_gradient(y, y + hump, {{0.0, 0xFFFFFF}, {0.6, 0xEEF3FA}, {1.0, 0xB4C6DC}});
         cairo_set_source(cr, g);
         cairo_fill(cr);
         cairo_pattern_destroy(g);
     }
-    // Sparkles.
-    for (int i = 0; i < 180; i++) {
+}
+
+// Single-pixel sparkles on snow, every third one faintly blue.
+void paint_sparkles(cairo_t* cr, Rng& rng, int count) {
+    for (int i = 0; i < count; i++) {
         set_colour(cr, i % 3 ? 0xFFFFFF : 0xD6E6FF, 0.9);
-        cairo_rectangle(cr, (int)rng.range(0, GROUND_W), (int)rng.range(2, 34), 1, 1);
+        // The row is drawn before the column, as the snow was first painted.
+        int y = (int)rng.range(2, 34);
+        int x = (int)rng.range(0, GROUND_W);
+        cairo_rectangle(cr, x, y, 1, 1);
         cairo_fill(cr);
     }
-    set_colour(cr, 0xFFFFFF);
-    cairo_rectangle(cr, 0, 0, GROUND_W, 2);
+}
+
+// One ground strip, its parts in the order they are painted; a part with a
+// count of 0 is left out.
+struct GroundStyle {
+    const char* name;       // datafile object name
+    uint32_t seed;          // seed of everything scattered on the strip
+    double base_top;        // where the under-layer's gradient starts
+    std::vector<Stop> base; // under-layer (soil, mud, frozen earth), down to the bottom edge
+    int stones;             // pebbles in the soil
+    int strata;             // strata lines in the soil
+    int clods;              // clods in mud
+    int sheen;              // wet sheen streaks
+    bool puddles;           // whether puddles lie along the strip
+    TopLayer top;           // the covering layer
+    int blades;             // blades of grass
+    int drifts;             // snow drifts
+    int sparkles;           // sparkles on snow
+    uint32_t edge;          // colour of the line along the top edge
+    double edge_h;          // its height, pixels
+};
+
+// The ground under each match scene.
+const GroundStyle GROUNDS[] = {
+    {"GROUND_0", 31, // grass over a soil band
+     10, {{0.0, 0x6E4A2C}, {1.0, 0x3E2818}},
+     140, 40, 0, 0, false,
+     {4, 13, {2.2, 0}, {0.09, 0}, -1.5, 1.5, 16, {{0.0, 0x86C850}, {0.4, 0x5CA436}, {1.0, 0x336E22}}}, // turf
+     1400, 0, 0,
+     0x9AD862, 1.5}, // sunlit top edge
+    {"GROUND_1", 37, // wet mud with puddles reflecting the grey sky
+     0, {{0.0, 0x5E4630}, {0.3, 0x4C3826}, {1.0, 0x2A1E14}},
+     0, 0, 260, 60, true,
+     {5, 3, {0, 0}, {0, 0}, 0, 3, 0, {{0.0, 0x4A5A2A}}}, // trampled dark grass
+     0, 0, 0,
+     0x6A7A3E, 1},
+    {"GROUND_2", 41, // snow with soft drifts and blue shadows over frozen earth
+     30, {{0.0, 0x5A5048}, {1.0, 0x3A3430}},
+     0, 0, 0, 0, false,
+     {4, 36, {4, 2}, {0.021, 0.07}, -0.8, 0.8, 40, {{0.0, 0xFFFFFF}, {0.5, 0xEEF3F9}, {1.0, 0xC9D7E8}}}, // blanket
+     0, 22, 180,
+     0xFFFFFF, 2},
+};
+
+// Paints a ground strip from its style, bottom layer first.
+Picture paint_ground(const GroundStyle& style) {
+    Canvas c = open_canvas(GROUND_W, GROUND_H);
+    cairo_t* cr = c.cr;
+    // One random source for everything scattered, in painting order.
+    Rng rng(style.seed);
+    paint_gradient(cr, style.base_top, GROUND_H, style.base);
+    paint_stones(cr, rng, style.stones);
+    paint_strata(cr, rng, style.strata);
+    paint_clods(cr, rng, style.clods);
+    paint_sheen(cr, rng, style.sheen);
+    if (style.puddles) paint_puddles(cr, rng);
+    paint_top_layer(cr, rng, style.top);
+    paint_blades(cr, rng, style.blades);
+    paint_drifts(cr, rng, style.drifts);
+    paint_sparkles(cr, rng, style.sparkles);
+    set_colour(cr, style.edge);
+    cairo_rectangle(cr, 0, 0, GROUND_W, style.edge_h);
     cairo_fill(cr);
-    return close_canvas(c, "GROUND_2");
+    return close_canvas(c, style.name);
 }
 
 // The match clouds, grey-blue underneath: two round ones, then two long flat ones.
@@ -559,18 +577,18 @@ std::vector<Picture> paint_game_pictures() {
     pictures.push_back(heli_sheet("HELI_1", GREEN_HELI, 1));
     pictures.push_back(heli_sheet("HELI_2", RED_HELI, 2));
     pictures.push_back(bullet());
-    pictures.push_back(ground_grass());
+    pictures.push_back(paint_ground(GROUNDS[0]));
     pictures.push_back(paint_backdrop(BACKDROPS[0]));
     for (const CloudStyle& cloud : MATCH_CLOUDS) pictures.push_back(paint_cloud(cloud));
     pictures.push_back(bar_fill("HEALTH_BAR_1", 0x7EE05A, 0x2FA52A, 0x175C17));
     pictures.push_back(bar_fill("HEALTH_BAR_2", 0xF2705A, 0xC42A22, 0x6A1410));
     pictures.push_back(bar_frame("HEALTH_FRAME"));
     pictures.push_back(raindrop());
-    pictures.push_back(ground_mud());
+    pictures.push_back(paint_ground(GROUNDS[1]));
     pictures.push_back(paint_backdrop(BACKDROPS[1]));
     pictures.push_back(rotor("TAIL_ROTOR", 34, 2, 4.0));
     pictures.push_back(snowflake());
-    pictures.push_back(ground_snow());
+    pictures.push_back(paint_ground(GROUNDS[2]));
     pictures.push_back(paint_backdrop(BACKDROPS[2]));
     pictures.push_back(rotor("MAIN_ROTOR", 68, 4, 8.0));
     pictures.push_back(heli_overlay());
