@@ -218,9 +218,7 @@ void ridge_path(cairo_t* cr, const Crest& crest) {
 // Fills the hills with their gradient.
 void fill_ridge(cairo_t* cr, const Crest& crest, uint32_t top, uint32_t bottom, double foot) {
     ridge_path(cr, crest);
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, crest.base - crest.height, 0, crest.base + foot);
-    add_stop(g, 0.0, top);
-    add_stop(g, 1.0, bottom);
+    cairo_pattern_t* g = vertical_gradient(crest.base - crest.height, crest.base + foot, {{0.0, top}, {1.0, bottom}});
     cairo_set_source(cr, g);
     cairo_fill(cr);
     cairo_pattern_destroy(g);

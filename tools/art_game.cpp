@@ -170,23 +170,23 @@ void snow_caps(cairo_t* cr, const Crest& crest) {
 
 // One range of hills in a backdrop, with a row of conifers along its crest.
 struct HillRange {
-    double base;     // y the crest rises above
-    double height;   // how far the crest rises at most
-    double waves;    // long waves across the picture
-    uint32_t seed;   // seed of the crest's wave phases and of its trees' places
-    uint32_t crest;  // colour where the hills rise highest
-    uint32_t foot;   // colour at their foot
-    int trees;       // conifers along the crest, 0 for none
-    uint32_t tree;   // colour of the conifers
-    bool snow_caps;  // whether the upper part is lit white with snow
+    double base;           // y the crest rises above
+    double height;         // how far the crest rises at most
+    double waves;          // long waves across the picture
+    uint32_t seed;         // seed of the crest's wave phases and of its trees' places
+    uint32_t crest_colour; // colour where the hills rise highest
+    uint32_t foot_colour;  // colour at their foot
+    int trees;             // conifers along the crest, 0 for none
+    uint32_t tree_colour;  // colour of the conifers
+    bool snow_caps;        // whether the upper part is lit white with snow
 };
 
 // Paints a range of hills: the fill, the snow on top, then the trees.
 void paint_hill_range(cairo_t* cr, const HillRange& range, bool snowy_trees) {
     Crest crest = hill_crest(range.base, range.height, range.waves, range.seed);
-    fill_ridge(cr, crest, range.crest, range.foot, 20);
+    fill_ridge(cr, crest, range.crest_colour, range.foot_colour, 20);
     if (range.snow_caps) snow_caps(cr, crest);
-    conifers(cr, crest, range.seed, range.trees, range.tree, snowy_trees);
+    conifers(cr, crest, range.seed, range.trees, range.tree_colour, snowy_trees);
 }
 
 // Soft flat patches of light scattered over a sky: cirrus streaks or snow haze.
@@ -204,7 +204,7 @@ struct SkyPatches {
 void paint_sky_patches(cairo_t* cr, Rng& rng, const SkyPatches& patches) {
     for (int i = 0; i < patches.count; i++) {
         double x = rng.range(patches.x_min, patches.x_max), y = rng.range(patches.y_min, patches.y_max);
-        // The height is drawn before the width, as the scenes were first painted.
+        // Height before width: the order the scenes were first painted with.
         double ry = rng.range(patches.ry_min, patches.ry_max);
         double rx = rng.range(patches.rx_min, patches.rx_max);
         soft_blob(cr, x, y, rx, ry, patches.colour, patches.alpha);
@@ -479,7 +479,7 @@ void paint_drifts(cairo_t* cr, Rng& rng, int count) {
 void paint_sparkles(cairo_t* cr, Rng& rng, int count) {
     for (int i = 0; i < count; i++) {
         set_colour(cr, i % 3 ? 0xFFFFFF : 0xD6E6FF, 0.9);
-        // The row is drawn before the column, as the snow was first painted.
+        // Row before column: the order the snow was first painted with.
         int y = (int)rng.range(2, 34);
         int x = (int)rng.range(0, GROUND_W);
         cairo_rectangle(cr, x, y, 1, 1);
