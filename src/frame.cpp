@@ -3,11 +3,18 @@
 // from starting.
 #include "frame.h"
 
+#include <X11/Xlib.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <unistd.h>
+#include <filesystem>
+#include <map>
+#include <new>
+#include <vector>
 
 #include "assets.h"
 #include "dogfight/match.h"
@@ -31,25 +38,52 @@ void timer_tick() { tick_count.fetch_add(1); }
 // Close-button callback: the loop quits at its next pass, as the menu's Exit item does.
 void close_button_pressed() { close_requested.store(true); }
 
-// Path of the running program. Allegro's X system driver reads it from /proc;
-// the bare system driver used when no display could be opened knows none, so
-// then it is read from /proc here.
+volatile sig_atomic_t quit_signal = 0;  // SIGINT, SIGTERM or SIGHUP received, 0 before
+
+// Signal handler: only notes the signal; the main loop leaves as Exit does.
+static void note_quit_signal(int sig) { quit_signal = sig; }
+
+// Ctrl+C in the terminal, a desktop session's SIGTERM and a closed terminal
+// end the game through the main loop, so the window, the sounds and the files
+// are let go in order. Allegro's own handlers would tear the library down
+// inside the signal, while another thread may hold the display's lock.
+void catch_quit_signals() {
+    struct sigaction action = {};
+    action.sa_handler = note_quit_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+}
+
+// Xlib calls this when the connection to the display is gone. Nothing can be
+// drawn or closed any more, and Allegro's exit handler would wait on the dead
+// connection, so the game says so on the terminal and ends at once.
+static int display_lost(Display*) {
+    static const char message[] = "Rotor Duel: the connection to the display was lost.\n";
+    ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
+    (void)written;
+    _exit(EXIT_FAILURE);
+}
+
+// Path of the running program. The kernel's link gives it byte for byte and
+// at any length; Allegro's own answer re-encodes non-ASCII names and cuts
+// long ones, so it is only the fallback for systems without /proc.
 static std::string executable_path() {
-    char exe[4096] = "";
-    get_executable_name(exe, sizeof exe);
-    if (exe[0] == '/') return exe;
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return "./";
-    exe[n] = '\0';
-    return exe;
+    std::vector<char> exe(4096);
+    for (;;) {
+        ssize_t n = readlink("/proc/self/exe", exe.data(), exe.size());
+        if (n < 0) break;
+        if (static_cast<std::size_t>(n) < exe.size()) return std::string(exe.data(), static_cast<std::size_t>(n));
+        exe.resize(exe.size() * 2);
+    }
+    char name[4096] = "";
+    get_executable_name(name, sizeof name);
+    return name[0] ? name : "./rotorduel";
 }
 
 // Full path of a data file: the executable's own directory plus the file name.
 std::string data_file_path(const std::string& name) {
-    std::string exe = executable_path();
-    char path[4096];
-    replace_filename(path, exe.c_str(), name.c_str(), sizeof path);
-    return path;
+    return (std::filesystem::path(executable_path()).parent_path() / name).string();
 }
 
 // Shows one failure message and ends the program with status 1. The window,
@@ -103,10 +137,16 @@ static std::string explain_fault(const std::string& name, const std::string& fau
     return text;
 }
 
-// Checks one data file; a fault ends the game with the checker's words.
-static void check_one_file(const std::string& name, const DatafileRules& rules) {
-    std::string fault = check_datafile(data_file_path(name), rules);
-    if (!fault.empty()) fail("a data file is missing or damaged", explain_fault(name, fault));
+// Verdicts on the files checked so far: each file is read and checked once.
+static std::map<std::string, DatafileVerdict> checked_files;
+
+// Checks one data file, once; a fault ends the game with the checker's words.
+static const DatafileVerdict& check_one_file(const std::string& name, const DatafileRules& rules) {
+    auto known = checked_files.find(name);
+    if (known != checked_files.end()) return known->second;
+    DatafileVerdict verdict = inspect_datafile(data_file_path(name), rules);
+    if (!verdict.fault.empty()) fail("a data file is missing or damaged", explain_fault(name, verdict.fault));
+    return checked_files[name] = verdict;
 }
 
 // Checks the three data files before anything is opened on screen.
@@ -116,10 +156,20 @@ void check_data_files() {
     check_one_file("Sfx.dat", sfx_dat_rules());
 }
 
-// Checks and loads one data file; never returns null.
+// Memory kept free beside what a datafile's objects need while it loads.
+static const std::size_t LOAD_SLACK_BYTES = 4u << 20;
+
+// Checks (unless start-up already did) and loads one data file; never
+// returns null. Allegro's loader frees a half-loaded datafile twice when an
+// allocation fails, so the memory it will need is made sure of first.
 DATAFILE* load_checked_datafile(const std::string& name, const DatafileRules& rules) {
+    const DatafileVerdict& verdict = check_one_file(name, rules);
     std::string path = data_file_path(name);
-    check_one_file(name, rules);
+    void* room = std::malloc(verdict.load_bytes + LOAD_SLACK_BYTES);
+    if (!room)
+        fail("out of memory", "There is not enough memory to load the datafile \"" + path + "\" (about " +
+                                  std::to_string((verdict.load_bytes >> 20) + 1) + " MB).");
+    std::free(room);
     DATAFILE* data = load_datafile(path.c_str());
     if (!data) fail("a data file could not be loaded", "The datafile \"" + path + "\" could not be loaded (out of memory?).");
     return data;
@@ -163,7 +213,7 @@ void draw_frame() {
 // One pass: the logic steps due, the close button, a 1 ms rest, one frame.
 void main_loop_pass() {
     run_logic_steps();
-    if (close_requested.load()) {
+    if (close_requested.load() || quit_signal) {
         stop_match_sounds();
         GameState = STATE_QUIT;
     }
@@ -190,6 +240,7 @@ static void start_up() {
         check_data_files();
         fail("cannot open the game window", "The graphics system could not start: " + why);
     }
+    catch_quit_signals();
     check_data_files();
 
     if (install_keyboard() != 0) fail("cannot use the keyboard", allegro_error);
@@ -206,6 +257,8 @@ static void start_up() {
     if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, WINDOW_W, WINDOW_H, 0, 0) != 0)
         fail("cannot open the game window", "An 800x600 window at 32-bit colour could not be opened: " +
                                                 std::string(allegro_error));
+    catch_quit_signals();
+    XSetIOErrorHandler(display_lost);
     buffer = create_bitmap(WINDOW_W, WINDOW_H);
     if (!buffer) fail("cannot create the back buffer", "Out of memory for an 800x600 bitmap.");
 
@@ -221,8 +274,7 @@ static void start_up() {
 static void shut_down() {
     destroy_bitmap(buffer);
     buffer = nullptr;
-    unload_datafile(menu_data);
-    menu_data = nullptr;
+    unload_menu_data();
     unload_datafile(graphics_data);
     graphics_data = nullptr;
     unload_datafile(sfx_data);
@@ -230,9 +282,15 @@ static void shut_down() {
 }
 
 // The whole run; the library shuts itself down through its exit handler.
+// Left through a signal, the status is the shell's 128 + the signal's number.
+// Memory that runs out anywhere on the way ends the game with a message.
 int run_game() {
-    start_up();
-    main_loop();
-    shut_down();
-    return 0;
+    try {
+        start_up();
+        main_loop();
+        shut_down();
+    } catch (const std::bad_alloc&) {
+        fail("out of memory", "There is not enough memory to run the game.");
+    }
+    return quit_signal ? 128 + quit_signal : 0;
 }

@@ -37,6 +37,14 @@ extern std::atomic<bool> close_requested;  // the window's close button was pres
 // Close-button callback (runs on the library's input thread): only raises close_requested.
 void close_button_pressed();
 
+#include <csignal>
+
+extern volatile sig_atomic_t quit_signal;  // the signal that asked the game to end, 0 if none
+
+// Makes SIGINT, SIGTERM and SIGHUP set quit_signal, so the main loop ends the
+// game as the menu's Exit does.
+void catch_quit_signals();
+
 // Full path of a data file beside the executable, whatever the current directory.
 std::string data_file_path(const std::string& name);
 
@@ -45,8 +53,9 @@ std::string data_file_path(const std::string& name);
 // there is no display) and ends the program with exit status 1.
 [[noreturn]] void fail(const char* what, const std::string& detail);
 
-// Checks a data file beside the executable against its rules and loads it;
-// a missing, unreadable or unsuitable file ends the game through fail().
+// Checks a data file beside the executable against its rules, unless
+// check_data_files() already did, and loads it; a missing, unreadable or
+// unsuitable file, or too little memory to load it, ends the game through fail().
 DATAFILE* load_checked_datafile(const std::string& name, const DatafileRules& rules);
 
 // Checks all three data files; the first one that is missing or unsuitable
@@ -62,7 +71,7 @@ void run_logic_steps();
 // Draws one frame: the match in the two match states, the front end otherwise.
 void draw_frame();
 
-// One pass of the main loop: the pending logic steps, a close request,
+// One pass of the main loop: the pending logic steps, a close request or quit signal,
 // a 1 ms rest, then one frame.
 void main_loop_pass();
 

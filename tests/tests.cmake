@@ -28,6 +28,11 @@ foreach(area data frame menu dogfight)
   if(TARGET datafiles)
     add_dependencies(test_${area} datafiles)
   endif()
+  if(area STREQUAL "data")
+    # The datafile fuzzer's whole path, replayed on its seeds and past crashes.
+    target_sources(test_data PRIVATE ${CMAKE_SOURCE_DIR}/fuzz/whole_path.cpp)
+    target_include_directories(test_data PRIVATE ${CMAKE_SOURCE_DIR}/fuzz)
+  endif()
   gtest_discover_tests(test_${area}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     DISCOVERY_MODE PRE_TEST

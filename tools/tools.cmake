@@ -35,38 +35,30 @@ set_target_properties(dattool PROPERTIES OUTPUT_NAME dattool RUNTIME_OUTPUT_DIRE
 # Whatever needs the datafiles (the game, the data tests) gets the inspector built too.
 add_dependencies(datafiles dattool)
 
-# ---- datafile_fuzz: libFuzzer over the datafile checker (needs clang) ----
+# ---- datafile_fuzz: libFuzzer over everything the game does with a datafile (needs clang) ----
 find_program(CLANGXX_FOR_FUZZ clang++)
 if(CLANGXX_FOR_FUZZ)
   set(FUZZ_BIN ${CMAKE_BINARY_DIR}/datafile_fuzz)
-  set(FUZZ_CORPUS ${CMAKE_BINARY_DIR}/fuzz-corpus)
+  set(FUZZ_SOURCES
+    ${CMAKE_SOURCE_DIR}/fuzz/datafile_fuzz.cpp
+    ${CMAKE_SOURCE_DIR}/fuzz/whole_path.cpp
+    ${CMAKE_SOURCE_DIR}/src/datafile_check.cpp)
   add_custom_command(
     OUTPUT ${FUZZ_BIN}
     COMMAND ${CLANGXX_FOR_FUZZ} -std=c++17 -O1 -g -fsanitize=fuzzer,address,undefined
-            -I${CMAKE_SOURCE_DIR}/src ${ALLEGRO_CFLAGS}
-            ${CMAKE_SOURCE_DIR}/fuzz/datafile_fuzz.cpp ${CMAKE_SOURCE_DIR}/src/datafile_check.cpp
-            ${ALLEGRO_LDFLAGS} -o ${FUZZ_BIN}
-    DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/datafile_fuzz.cpp ${CMAKE_SOURCE_DIR}/src/datafile_check.cpp
-            ${CMAKE_SOURCE_DIR}/src/datafile_check.h
+            -I${CMAKE_SOURCE_DIR}/src -I${CMAKE_SOURCE_DIR}/fuzz ${ALLEGRO_CFLAGS}
+            ${FUZZ_SOURCES} ${ALLEGRO_LDFLAGS} -o ${FUZZ_BIN}
+    DEPENDS ${FUZZ_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/whole_path.h ${CMAKE_SOURCE_DIR}/src/datafile_check.h
     COMMENT "Building the datafile fuzzer with clang"
     VERBATIM)
-  # The seed corpus: each generated datafile's bytes after decompression.
-  add_custom_command(
-    OUTPUT ${FUZZ_CORPUS}/graphics ${FUZZ_CORPUS}/sfx ${FUZZ_CORPUS}/menu
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${FUZZ_CORPUS}
-    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:dattool> unpack ${CMAKE_BINARY_DIR}/Graphics.dat ${FUZZ_CORPUS}/graphics
-    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:dattool> unpack ${CMAKE_BINARY_DIR}/Sfx.dat ${FUZZ_CORPUS}/sfx
-    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:dattool> unpack "${CMAKE_BINARY_DIR}/Menu Graphics.dat" ${FUZZ_CORPUS}/menu
-    DEPENDS dattool ${DATAFILE_OUTPUTS}
-    COMMENT "Unpacking the datafiles into the fuzzer's seed corpus"
-    VERBATIM)
-  add_custom_target(datafile_fuzz ALL DEPENDS ${FUZZ_BIN} ${FUZZ_CORPUS}/graphics ${FUZZ_CORPUS}/sfx ${FUZZ_CORPUS}/menu)
-  # A bounded fuzzing run; new inputs go into a scratch directory and the seed
-  # corpus stays as generated. The fuzzer carries its own sanitizers, so the
-  # sanitizer build's test run skips it (label nosan).
+  add_custom_target(datafile_fuzz ALL DEPENDS ${FUZZ_BIN})
+  # A short fuzzing run from the seeds and the past crashes in fuzz/; new
+  # inputs go into a scratch folder. `make fuzz` runs it for longer. The
+  # fuzzer carries its own sanitizers, so the sanitizer build's test run
+  # skips it (label nosan); both builds replay the corpus in test_data.
   enable_testing()
-  add_test(NAME fuzz_datafile_check
-    COMMAND sh -c "rm -rf fuzz-work && mkdir -p fuzz-work && '${FUZZ_BIN}' -max_total_time=20 -rss_limit_mb=2048 fuzz-work '${FUZZ_CORPUS}'"
+  add_test(NAME fuzz_datafile_whole_path
+    COMMAND sh -c "rm -rf fuzz-work && mkdir -p fuzz-work && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp '${FUZZ_BIN}' -max_total_time=20 -max_len=200000 -rss_limit_mb=2048 fuzz-work '${CMAKE_SOURCE_DIR}/fuzz/seeds' '${CMAKE_SOURCE_DIR}/fuzz/corpus'"
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-  set_tests_properties(fuzz_datafile_check PROPERTIES TIMEOUT 120 LABELS nosan)
+  set_tests_properties(fuzz_datafile_whole_path PROPERTIES TIMEOUT 120 LABELS nosan)
 endif()

@@ -32,7 +32,7 @@ int menu_cloud_count = 40;           // clouds in use; never changes
 int menu_selection = 2;              // highlighted item, 0 to 5; starts on the one-player match
 float credits_angle = 0;             // Credits picture spin, 256 units a turn; only grows
 
-static DATAFILE* menu_font_object = nullptr;  // the "univ14" object; kept loaded to the end, as `font` points into it
+static FONT* library_font = nullptr;  // Allegro's own font, in use again once the menu data is unloaded
 
 // Loads "Menu Graphics.dat", fills the menu Sprites and makes "univ14" the font of every text.
 void load_menu_data() {
@@ -55,14 +55,20 @@ void load_menu_data() {
     make_sprite(menu_panel_sprite, (BITMAP*)menu_data[MENU_PANEL].dat);
     make_sprite(menu_highlight_sprite, (BITMAP*)menu_data[MENU_HIGHLIGHT].dat);
 
-    // The font is read on its own so that it outlives nothing but the game itself.
-    std::string path = data_file_path("Menu Graphics.dat");
-    menu_font_object = load_datafile_object(path.c_str(), "univ14");
-    if (!menu_font_object)
-        fail("Cannot load the menu font", path + ": no font object \"univ14\"");
-    if (menu_font_object->type != DAT_FONT || !menu_font_object->dat)
-        fail("Cannot load the menu font", path + ": the object \"univ14\" is not a font");
-    font = (FONT*)menu_font_object->dat;
+    // The font comes from the datafile already loaded; the checker made sure
+    // the object named "univ14" is a font Allegro reads and draws safely.
+    DATAFILE* font_object = find_datafile_object(menu_data, "univ14");
+    if (!font_object || font_object->type != DAT_FONT || !font_object->dat)
+        fail("Cannot load the menu font", data_file_path("Menu Graphics.dat") + ": no font object \"univ14\"");
+    library_font = font;
+    font = static_cast<FONT*>(font_object->dat);
+}
+
+// Gives Allegro its own font back and unloads "Menu Graphics.dat".
+void unload_menu_data() {
+    if (library_font) font = library_font;
+    unload_datafile(menu_data);
+    menu_data = nullptr;
 }
 
 // Lays out the six items and the two Controls helicopters, scatters the

@@ -64,6 +64,7 @@ extern float credits_angle;                 // spin of the Credits picture, 256 
 extern bool menu_keys_released;             // all six menu keys up since the last handled one
 
 void load_menu_data();
+void unload_menu_data();  // at exit: the menu datafile and its font
 void reset_menu();
 void update_menu();
 void menu_input();

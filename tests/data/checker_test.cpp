@@ -225,7 +225,150 @@ std::vector<BytesCase> bytes_cases() {
         b[4] = 0x7F;  // an absurd object count
         cases.push_back({"object count in the billions", graphics_dat_rules, b, "damaged"});
     }
+    {
+        Bytes b = fixture_body(graphics);
+        b.push_back(0);
+        cases.push_back({"a byte after the last object", graphics_dat_rules, b, "bytes left over after its last object"});
+    }
+    {
+        auto v = sfx;
+        v[4] = fixture_sample(0);
+        cases.push_back({"a sample of no length", sfx_dat_rules, fixture_body(v), "object 4 is a sample without sound"});
+    }
+    {
+        auto v = graphics;
+        FixtureObject untyped = fixture_bitmap(1, 1);
+        untyped.type = DAT_END;
+        v.push_back(untyped);
+        cases.push_back({"an object typed as the end marker", graphics_dat_rules, fixture_body(v), "object 24 has no type"});
+    }
     return cases;
+}
+
+// Objects that Allegro's loader would write past its memory with, free twice,
+// draw through the wrong routines or spend seconds on; good ones beside them.
+std::vector<BytesCase> hostile_cases() {
+    std::vector<BytesCase> cases;
+    auto graphics = good_graphics_objects();
+    auto menu = good_menu_objects();
+    auto in_spare_slot = [&](const char* situation, FixtureObject o, const char* expected) {
+        auto v = menu;
+        v[17] = std::move(o);
+        cases.push_back({situation, menu_dat_rules, fixture_body(v), expected});
+    };
+    auto as_menu_font = [&](const char* situation, FixtureObject o, const char* expected) {
+        auto v = menu;
+        v.back() = std::move(o);
+        cases.push_back({situation, menu_dat_rules, fixture_body(v), expected});
+    };
+    // RLE sprites: their runs are walked, every line must end and fit.
+    in_spare_slot("RLE sprite with skips and solid runs", fixture_rle(4, 2, {{-1, 2}, {4}}), "");
+    in_spare_slot("RLE sprite a line of whose runs is longer than the sprite", fixture_rle(2, 1, {{40}}),
+                  "sprite runs that do not fit");
+    in_spare_slot("RLE sprite skipping past its right edge", fixture_rle(4, 1, {{-3, 2}}), "sprite runs that do not fit");
+    in_spare_slot("RLE sprite with a line missing", fixture_rle(4, 3, {{4}, {4}}), "sprite runs that do not fit");
+    in_spare_slot("RLE sprite whose size is too small for its runs", fixture_rle(4, 1, {{4}}, -4), "claims");
+    in_spare_slot("RLE sprite claiming a block far larger than its pixels", fixture_rle(4, 1, {{4}}, 1 << 24), "claims");
+    {
+        FixtureObject o = fixture_rle(4, 1, {{4}});
+        o.body.push_back(0);
+        in_spare_slot("RLE sprite with a byte after its runs", o, "bytes left over after its sprite runs");
+    }
+    {
+        auto v = graphics;
+        v.push_back(fixture_rle(2, 2, {{-1, 9}, {2}}));
+        cases.push_back({"extra RLE sprite after the game's pictures overflowing", graphics_dat_rules, fixture_body(v),
+                         "object 24 has sprite runs that do not fit"});
+    }
+    // Fonts: one kind of range, kinds Allegro reads, sane counts and sizes.
+    as_menu_font("font of 8-bit colour ranges", fixture_font_ranges("univ14", {{0, 32, 126}}), "");
+    as_menu_font("font of mono ranges marked 255", fixture_font_ranges("univ14", {{255, 32, 79}, {255, 80, 126}}), "");
+    as_menu_font("font of 32-bit colour ranges", fixture_font_ranges("univ14", {{32, 32, 126}}), "");
+    as_menu_font("font range of kind 3", fixture_font_ranges("univ14", {{3, 32, 126}}), "character range of unknown kind (3)");
+    as_menu_font("font range of kind 0x7f", fixture_font_ranges("univ14", {{0x7F, 32, 126}}), "unknown kind (127)");
+    as_menu_font("font mixing mono and colour ranges", fixture_font_ranges("univ14", {{1, 32, 100}, {0, 101, 126}}),
+                 "mixes character ranges of different kinds");
+    in_spare_slot("spare font mixing colour and mono ranges",
+                  fixture_font_ranges("spare", {{0, 48, 57}, {1, 65, 90}}), "mixes character ranges");
+    {
+        std::vector<FontRange> ranges;
+        for (uint32_t c = 0; c < 257; c++) ranges.push_back({1, 32 + c, 32 + c, 1, 1});
+        as_menu_font("font of 257 one-glyph ranges", fixture_font_ranges("univ14", ranges), "has 257 character ranges");
+    }
+    as_menu_font("font with a 300-pixel glyph", fixture_font_ranges("univ14", {{1, 32, 33, 300, 14}}),
+                 "glyph of impossible size (300 x 14)");
+    as_menu_font("font range beyond Unicode", fixture_font_ranges("univ14", {{1, 0x10FFFF, 0x110000, 1, 1}}),
+                 "character range of impossible size");
+    {
+        FixtureObject o = fixture_font_ranges("univ14", {{1, 32, 126}});
+        o.body[3] = 0;  // no ranges at all
+        o.body.resize(4);
+        as_menu_font("font without ranges", o, "font without characters");
+    }
+    // Names: Allegro's look-up and ours must find the same object.
+    {
+        FixtureObject decoy = fixture_bitmap(3, 3, std::string("univ14\0junk", 11));
+        in_spare_slot("a name with a NUL and junk after it", decoy, "has a name that is not plain text");
+    }
+    {
+        FixtureObject decoy = fixture_bitmap(3, 3, "univ14");
+        decoy.more_names = {"other"};
+        in_spare_slot("an object with two names", decoy, "object 17 has two names");
+    }
+    in_spare_slot("a name in broken UTF-8", fixture_bitmap(3, 3, "univ\xC3"), "not plain text");
+    in_spare_slot("a name in good UTF-8", fixture_bitmap(3, 3, "Jos\xC3\xA9"), "");
+    {
+        auto v = menu;
+        v.back().name = "UNIV14";
+        cases.push_back({"the font's name in capitals", menu_dat_rules, fixture_body(v), ""});
+    }
+    {
+        FixtureObject crowded = fixture_bitmap(3, 3);
+        crowded.other_properties = MAX_PROPERTIES + 1;
+        in_spare_slot("an object with too many properties", crowded, "has too many properties");
+    }
+    return cases;
+}
+
+TEST_F(Checker, HostileObjectsAreRefusedBeforeAllegroReadsThem) {
+    for (const BytesCase& c : hostile_cases()) {
+        std::string fault = check(c.bytes, c.rules());
+        if (std::string(c.expected).empty()) {
+            EXPECT_EQ(fault, "") << c.situation;
+        } else {
+            EXPECT_NE(fault.find(c.expected), std::string::npos) << c.situation << ": got \"" << fault << "\"";
+        }
+    }
+}
+
+// The checker finds the named font where Allegro's find_datafile_object does,
+// and gives the memory the load will need.
+TEST_F(Checker, VerdictLocatesTheFontAndSizesTheLoad) {
+    auto menu = good_menu_objects();
+    menu.push_back(fixture_font_ranges("univ14", {{1, 32, 126}}));  // a second font of the same name
+    Bytes bytes = fixture_body(menu);
+    DatafileVerdict verdict = inspect_datafile_bytes(bytes.data(), bytes.size(), menu_dat_rules());
+    ASSERT_EQ(verdict.fault, "");
+    EXPECT_EQ(verdict.named_index, 21);
+    for (const RealFile& f : REAL_FILES) {
+        DatafileVerdict real = inspect_datafile(built_file(f.name), f.rules());
+        ASSERT_EQ(real.fault, "") << f.name;
+        // Loaded at 32 bits, the pictures take at least 4 bytes a stored pixel
+        // byte's worth of the file; far less than the checker's file limit times ten.
+        EXPECT_GT(real.load_bytes, unpacked_bytes(built_file(f.name)).size()) << f.name;
+        EXPECT_LT(real.load_bytes, MAX_DATAFILE_BYTES * 10) << f.name;
+    }
+}
+
+// A packed file that unpacks to more than the limit is refused without
+// being kept whole in memory.
+TEST_F(Checker, FileUnpackingBeyondTheLimitIsRefused) {
+    ScratchDir dir;
+    Bytes huge = fixture_body(good_sfx_objects());
+    huge.resize(MAX_DATAFILE_BYTES + 1, 0);
+    std::string path = dir.path + "/huge.dat";
+    ASSERT_TRUE(write_fixture_file(path, huge, true));
+    EXPECT_NE(check_datafile(path, sfx_dat_rules()).find("is too large: over 16 MB"), std::string::npos);
 }
 
 TEST_F(Checker, BrokenBytesFailWithWordsNamingTheFault) {

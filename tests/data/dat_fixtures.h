@@ -25,6 +25,8 @@ struct FixtureObject {
     std::string name;  // NAME property, none when empty
     Bytes body;        // contents
     bool packed_alone = false;  // claim the object is compressed on its own (negative unpacked size)
+    std::vector<std::string> more_names = {};  // further NAME properties after the first
+    int other_properties = 0;             // further properties of another type ("ORIG")
 };
 
 // A 32-bit bitmap of w x h pixels, all one colour.
@@ -63,17 +65,85 @@ inline FixtureObject fixture_font(const std::string& name) {
     return o;
 }
 
+// Appends little-endian 32-bit numbers (the runs of RLE sprites).
+inline void le32(Bytes& b, uint32_t v) {
+    for (int s = 0; s < 32; s += 8) b.push_back(static_cast<unsigned char>((v >> s) & 0xFF));
+}
+
+// One line of a 32-bit RLE sprite: negative numbers skip that many
+// transparent pixels, positive ones are followed by that many solid pixels.
+using RleLine = std::vector<int>;
+
+// A 32-bit RLE sprite of w x h pixels from its lines of runs. Its size field
+// is what Allegro needs in memory for them, plus extra_size.
+inline FixtureObject fixture_rle(int w, int h, const std::vector<RleLine>& lines, int extra_size = 0) {
+    Bytes runs;
+    uint32_t memory = 0;
+    for (const RleLine& line : lines) {
+        for (int run : line) {
+            le32(runs, static_cast<uint32_t>(run));
+            memory += 4;
+            for (int p = 0; p < run; p++, memory += 4) runs.insert(runs.end(), {0x10, 0x20, 0x30});
+        }
+        le32(runs, 0xFF00FF);
+        memory += 4;
+    }
+    FixtureObject o{DAT_RLE_SPRITE, "", {}};
+    be16(o.body, 32);
+    be16(o.body, w);
+    be16(o.body, h);
+    be32(o.body, memory + static_cast<uint32_t>(extra_size));
+    o.body.insert(o.body.end(), runs.begin(), runs.end());
+    return o;
+}
+
+// One character range of a font: its kind byte (1 or 255 one bit a pixel,
+// 0 or a depth for colour), first and last character, and glyph size.
+struct FontRange {
+    int kind;
+    uint32_t first, last;
+    int w = 6, h = 14;
+};
+
+// A font of the given ranges, each glyph stored as Allegro reads its kind.
+inline FixtureObject fixture_font_ranges(const std::string& name, const std::vector<FontRange>& ranges) {
+    FixtureObject o{DAT_FONT, name, {}};
+    be16(o.body, 0);
+    be16(o.body, static_cast<int>(ranges.size()));
+    for (const FontRange& r : ranges) {
+        o.body.push_back(static_cast<unsigned char>(r.kind));
+        be32(o.body, r.first);
+        be32(o.body, r.last);
+        int bytes_per_pixel = r.kind == 0 || r.kind == 8 ? 1 : r.kind == 15 || r.kind == 16 ? 2 : r.kind == 24 || r.kind == 32 ? 3 : 0;
+        size_t glyph = bytes_per_pixel ? size_t(r.w) * r.h * bytes_per_pixel : size_t((r.w + 7) / 8) * r.h;
+        for (uint64_t c = r.first; c <= r.last; c++) {
+            be16(o.body, r.w);
+            be16(o.body, r.h);
+            o.body.insert(o.body.end(), glyph, 0x30);
+        }
+    }
+    return o;
+}
+
 // The contents of a datafile after its packing magic: magic, count, records.
 inline Bytes fixture_body(const std::vector<FixtureObject>& objects, bool with_magic = true) {
     Bytes b;
     if (with_magic) be32(b, DAT_MAGIC);
     be32(b, static_cast<uint32_t>(objects.size()));
     for (const FixtureObject& o : objects) {
-        if (!o.name.empty()) {
+        std::vector<std::string> names = o.more_names;
+        if (!o.name.empty()) names.insert(names.begin(), o.name);
+        for (const std::string& name : names) {
             be32(b, DAT_PROPERTY);
             be32(b, DAT_NAME);
-            be32(b, static_cast<uint32_t>(o.name.size()));
-            b.insert(b.end(), o.name.begin(), o.name.end());
+            be32(b, static_cast<uint32_t>(name.size()));
+            b.insert(b.end(), name.begin(), name.end());
+        }
+        for (int p = 0; p < o.other_properties; p++) {
+            be32(b, DAT_PROPERTY);
+            be32(b, DAT_ID('O', 'R', 'I', 'G'));
+            be32(b, 1);
+            b.push_back('x');
         }
         be32(b, static_cast<uint32_t>(o.type));
         be32(b, static_cast<uint32_t>(o.body.size()));

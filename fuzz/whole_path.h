@@ -1,0 +1,25 @@
+// Everything the game does with a datafile, from checking its bytes to
+// unloading it, for one input of the datafile fuzzer (see make_inputs.py for
+// the input's layout). Shared by the libFuzzer target and the test that
+// replays the regression corpus.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// What became of one input.
+struct WholePathResult {
+    bool accepted = false;  // the checker found the file good
+    std::string fault;      // the checker's words when it did not
+};
+
+// Starts Allegro without a display at the game's colour depth (once).
+void whole_path_init();
+
+// Stores the input as a datafile at scratch_path, checks it as the game
+// does, and when the checker finds it good loads it with Allegro, makes the
+// game's look-ups, draws with its pictures and font, and unloads it. Any
+// mismatch between the checker and Allegro aborts the process, so that the
+// fuzzer and the sanitizers see it.
+WholePathResult run_whole_path(const uint8_t* data, std::size_t size, const std::string& scratch_path);
