@@ -2,6 +2,7 @@
 #pragma once
 
 #include "../assets.h"
+#include "../draw_helpers.h"
 
 // Slot counts of the match's arrays.
 constexpr int BULLET_SLOTS = 15;          // bullets one helicopter can have in flight at once
@@ -45,16 +46,6 @@ struct Helicopter {
           x(0), y(0), vx(0), vy(0), health(0), ammo_max(0), ammo(0), facing(0),
           rotor_angle(0), fire_delay(0), reloading(false), wreck_landed(false),
           width(0), height(0) {}
-};
-
-// A cloud or a raindrop or snowflake; the menu's clouds use it too.
-struct SkyObject {
-    float x, y;     // top-left corner, pixels
-    float layer;    // 1 behind the helicopters, 0 in front of them
-    float vx, vy;   // drift, pixels per step
-    Sprite sprite;  // the picture
-
-    SkyObject() : x(0), y(0), layer(0), vx(0), vy(0) {}
 };
 
 extern Helicopter helicopters[2];                     // [0] Player 1 (arrows, starts right), [1] Player 2 (WASD or computer)

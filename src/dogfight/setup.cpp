@@ -1,5 +1,4 @@
 // The match's records and globals, and the setup of a new match.
-#include <cmath>
 #include <cstdlib>
 
 #include "../frame.h"
@@ -52,25 +51,6 @@ static void reset_helicopter(Helicopter& h, int ground_h) {
     h.height = HELI_HEIGHT;
 }
 
-// Scatters one cloud over the sky; a cloud keeps the drift it drew the first time.
-static void place_cloud(SkyObject& c, int ground_h) {
-    if (rand() % 6 < 2)
-        c.y = rand() % (SCREEN_H - 4 * ground_h);  // a third may sit as low as 4 ground heights up
-    else
-        c.y = rand() % (SCREEN_H - 6 * ground_h);
-    if (c.y > 100)
-        c.layer = rand() % 2;
-    else
-        c.layer = 1;  // high clouds always pass behind the helicopters
-    if (c.y < 180)
-        c.sprite = cloud_sprites[rand() % 4];
-    else
-        c.sprite = cloud_sprites[rand() % 2];  // the long flat pictures stay high
-    c.x = rand() % SCREEN_W - c.sprite.w / 2;
-    while (std::fabs(c.vx) < 0.1) c.vx = (rand() % 31 - 15) / 35.0;
-    c.vy = 0;
-}
-
 // Drops particle p at a random place of the rain or snow scene.
 static void place_particle(SkyObject& p, int ground_h) {
     if (scene == 1) {
@@ -111,7 +91,8 @@ void new_match() {
     two.body = heli_2_sprite;
 
     cloud_count = CLOUDS_IN_SCENE[scene];
-    for (int i = 0; i < cloud_count; i++) place_cloud(clouds[i], ground_h);
+    // A third of the clouds may sit as low as 4 ground heights up, the rest stay 6 up.
+    for (int i = 0; i < cloud_count; i++) scatter_cloud(clouds[i], cloud_sprites, 4 * ground_h, 6 * ground_h);
 
     if (scene != 0)
         for (int i = 0; i < precipitation_count; i++) place_particle(precipitation[i], ground_h);

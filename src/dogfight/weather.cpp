@@ -41,13 +41,7 @@ void update_precipitation() {
 
 // Drifts the clouds sideways and wraps them round the screen's edges.
 void update_clouds() {
-    for (int i = 0; i < cloud_count; i++) {
-        SkyObject& c = clouds[i];
-        c.x += c.vx;
-        c.y += c.vy;
-        if (c.sprite.w + (double)c.x < 0) c.x = SCREEN_W;  // wholly off the left edge
-        if (c.x > SCREEN_W) c.x = -c.sprite.w;             // wholly off the right edge
-    }
+    for (int i = 0; i < cloud_count; i++) drift_cloud(clouds[i]);
 }
 
 // Damage a helicopter takes from contact, by its own speed.
