@@ -1,39 +1,21 @@
 // The match picture: sky, ground, weather, the two players' displays, bullets
 // and the helicopters with their damage frames and spinning rotors.
-#include <cmath>
-
+#include "../draw_helpers.h"
 #include "../frame.h"
 #include "match.h"
 
-static BITMAP* tail_rotor_copy = nullptr;      // 34x34: the tail rotor disc, unturned
-static BITMAP* tail_rotor_turned = nullptr;    // 34x34: the tail rotor disc turned about its centre
-static BITMAP* main_rotor_turned = nullptr;    // 68x68: the main rotor disc turned about its centre
-static BITMAP* main_rotor_squashed = nullptr;  // 68x68: the turned disc squashed into its top 10 rows
-static BITMAP* flip_scratch = nullptr;         // 80x44: overlay or body frame before it is mirrored
-
-// Magenta, the colour every masked and translucent drawing call skips.
-static int mask_colour() {
-    return makecol(255, 0, 255);
-}
+static RotorScratch rotor_scratch = {};  // 34x34 tail rotor pair, 68x68 main rotor pair
+static BITMAP* flip_scratch = nullptr;   // 80x44: overlay or body frame before it is mirrored
 
 // The bitmap of a Graphics.dat object that has no Sprite of its own.
 static BITMAP* graphics_bitmap(int index) {
     return static_cast<BITMAP*>(graphics_data[index].dat);
 }
 
-// Whole-number rotate_sprite angle from a growing float angle: truncated,
-// then reduced to one turn (256 units) so it always fits a fixed-point value.
-static fixed turn_angle(double angle) {
-    return itofix(static_cast<int>(std::fmod(angle, 256.0)));
-}
-
 // Makes the five scratch bitmaps on the first call; they live for the whole run.
 static void make_scratch_bitmaps() {
-    if (tail_rotor_copy) return;
-    tail_rotor_copy = create_bitmap(34, 34);
-    tail_rotor_turned = create_bitmap(34, 34);
-    main_rotor_turned = create_bitmap(68, 68);
-    main_rotor_squashed = create_bitmap(68, 68);
+    if (rotor_scratch.tail_copy) return;
+    make_rotor_scratch(rotor_scratch, 34, 68);
     flip_scratch = create_bitmap(80, 44);
 }
 
@@ -45,16 +27,6 @@ static void draw_precipitation_layer(float layer) {
         const SkyObject& p = precipitation[i];
         if (p.layer != layer) continue;
         draw_sprite(buffer, p.sprite.bmp, (int)p.x, (int)p.y);
-    }
-}
-
-// Draws the clouds of one depth layer translucently with the given alpha.
-static void draw_cloud_layer(float layer, int alpha) {
-    for (int i = 0; i < cloud_count; i++) {
-        const SkyObject& c = clouds[i];
-        if (c.layer != layer) continue;
-        set_trans_blender(128, 128, 128, alpha);
-        draw_trans_sprite(buffer, c.sprite.bmp, (int)c.x, (int)c.y);
     }
 }
 
@@ -100,23 +72,6 @@ static int damage_frame_x(const Helicopter& h) {
     return frame * (h.width + 1) + 1;
 }
 
-// Spins both rotors to the helicopter's angle and draws them: the tail rotor
-// turns 1.5 times as far, the main rotor is squashed into a flat 10-row band.
-static void draw_rotors(const Helicopter& h, int tail_x, int tail_y, int main_x, int main_y) {
-    int mask = mask_colour();
-    clear_to_color(tail_rotor_copy, mask);
-    clear_to_color(tail_rotor_turned, mask);
-    draw_sprite(tail_rotor_copy, graphics_bitmap(GFX_TAIL_ROTOR), 0, 0);
-    rotate_sprite(tail_rotor_turned, tail_rotor_copy, 0, 0, turn_angle(h.rotor_angle * 1.5));
-    draw_sprite(buffer, tail_rotor_turned, tail_x, tail_y);
-
-    clear_to_color(main_rotor_turned, mask);
-    clear_to_color(main_rotor_squashed, mask);
-    rotate_sprite(main_rotor_turned, graphics_bitmap(GFX_MAIN_ROTOR), 0, 0, turn_angle(h.rotor_angle));
-    stretch_blit(main_rotor_turned, main_rotor_squashed, 0, 0, 68, 68, 0, 0, 68, 10);
-    draw_sprite(buffer, main_rotor_squashed, main_x, main_y);
-}
-
 // Draws one helicopter: canopy overlay while alive, the damage frame (3 pixels
 // lower once destroyed), then the rotors unless it is a landed wreck. Facing 0
 // draws the pictures as stored (nose left); any other facing mirrors them.
@@ -150,7 +105,9 @@ static void draw_helicopter(const Helicopter& h) {
     if (h.health <= 0 && h.wreck_landed) return;
     int tail_x = left ? (int)(h.x + 59.0) : (int)(h.x - 13.0);
     int main_x = left ? (int)(h.x - 8.0) : (int)(h.x + 20.0);
-    draw_rotors(h, tail_x, (int)(h.y - 6.0), main_x, y);
+    // The main rotor, seen edge-on, is squashed into a flat 10-row band.
+    draw_spun_rotors(rotor_scratch, graphics_bitmap(GFX_TAIL_ROTOR), graphics_bitmap(GFX_MAIN_ROTOR), h.rotor_angle,
+                     10, tail_x, (int)(h.y - 6.0), main_x, y);
 }
 
 // Composes one complete match picture in the back buffer, shows it on the
@@ -163,7 +120,7 @@ void draw_match() {
 
     bool clear_sky = scene == 0;
     draw_precipitation_layer(1.0);
-    draw_cloud_layer(1.0, clear_sky ? 170 : 130);
+    draw_cloud_layer(clouds, cloud_count, 1.0, clear_sky ? 170 : 130);
 
     draw_displays();
 
@@ -175,7 +132,7 @@ void draw_match() {
     }
 
     draw_precipitation_layer(0.0);
-    draw_cloud_layer(0.0, clear_sky ? 190 : 150);
+    draw_cloud_layer(clouds, cloud_count, 0.0, clear_sky ? 190 : 150);
 
     // The screen is never acquired, so it is not released either.
     blit(buffer, screen, 0, 0, 0, 0, 800, 600);

@@ -5,6 +5,20 @@
 #include "../sound.h"
 #include "match.h"
 
+constexpr int THUNDER_ROLL = 7000;      // thunder rolls a number below this each rain step...
+constexpr int THUNDER_ABOVE = 6980;     // ...and claps when it comes out above this: 19 in 7000
+constexpr double SIDE_THRUST = 0.12;    // sideways push of a held left or right key, per step
+constexpr double LIFT = 0.16;           // push of a held up or down key, per step
+constexpr int ROTOR_SPIN = 8;           // rotor turn per step of a living helicopter, 256 units a turn
+constexpr int WRECK_ROTOR_SPIN = 1;     // rotor turn per step of a wreck
+constexpr double DRAG = 0.03;           // sideways speed lost per step; less than this left stops at once
+constexpr int MAX_SIDE_SPEED = 4;       // fastest sideways speed either way
+constexpr int MAX_CLIMB_SPEED = 4;      // fastest climb
+constexpr double MAX_FALL_SPEED = 5.4;  // fastest fall
+constexpr double WALL_BOUNCE = 0.7;     // part of the speed kept, reversed, off a side wall or the top
+constexpr int HARD_LANDING = 2;         // a landing faster than this costs health
+constexpr double GROUND_BOUNCE = 0.3;   // part of the falling speed kept, reversed, off the ground
+
 // Ground line: the y of a helicopter standing on the current scene's ground strip.
 static int ground_line(const Helicopter& h) {
     return SCREEN_H - h.height - ground_sprites[scene].h;
@@ -21,7 +35,7 @@ void update_match() {
 
     match_keys();  // may leave for the menu or set up a new match; the step runs on either way
 
-    if (scene == 1 && rand() % 7000 > 6980) play_sfx(SFX_THUNDER, 255, false);  // about once in 431 steps
+    if (scene == 1 && rand() % THUNDER_ROLL > THUNDER_ABOVE) play_sfx(SFX_THUNDER, 255, false);  // about once in 431 steps
 
     if (paused) return;
 
@@ -51,20 +65,20 @@ void update_match() {
 void steer_helicopter(int i) {
     Helicopter& h = helicopters[i];
     if (h.health > 0) {
-        if (h.left) h.vx -= 0.12;
-        if (h.right) h.vx += 0.12;
-        if (h.up) h.vy -= 0.16;
-        if (h.down) h.vy += 0.16;
-        h.rotor_angle += 8;
+        if (h.left) h.vx -= SIDE_THRUST;
+        if (h.right) h.vx += SIDE_THRUST;
+        if (h.up) h.vy -= LIFT;
+        if (h.down) h.vy += LIFT;
+        h.rotor_angle += ROTOR_SPIN;
     } else {
-        h.rotor_angle += 1;  // a wreck's rotor only idles round
+        h.rotor_angle += WRECK_ROTOR_SPIN;  // a wreck's rotor only idles round
     }
 
-    h.vy += 0.05;  // gravity pulls alive or not
+    h.vy += GRAVITY;  // gravity pulls alive or not
 
-    if (h.vx < 0) h.vx += 0.03;
-    if (h.vx > 0) h.vx -= 0.03;
-    if (std::fabs(h.vx) < 0.03) h.vx = 0;  // what drag would leave below 0.03 stops at once
+    if (h.vx < 0) h.vx += DRAG;
+    if (h.vx > 0) h.vx -= DRAG;
+    if (std::fabs(h.vx) < DRAG) h.vx = 0;  // what drag would leave below DRAG stops at once
 }
 
 // Limits the speeds, moves helicopter i, bounces it off the walls, the top
@@ -73,35 +87,35 @@ void move_helicopter(int i) {
     Helicopter& h = helicopters[i];
     const Helicopter& other = helicopters[1 - i];
 
-    if (h.vx < -4) h.vx = -4;
-    if (h.vx > 4) h.vx = 4;
-    if (h.vy < -4) h.vy = -4;
-    if (h.vy > 5.4) h.vy = 5.4;
+    if (h.vx < -MAX_SIDE_SPEED) h.vx = -MAX_SIDE_SPEED;
+    if (h.vx > MAX_SIDE_SPEED) h.vx = MAX_SIDE_SPEED;
+    if (h.vy < -MAX_CLIMB_SPEED) h.vy = -MAX_CLIMB_SPEED;
+    if (h.vy > MAX_FALL_SPEED) h.vy = MAX_FALL_SPEED;
 
     h.x += h.vx;
     h.y += h.vy;
 
     if (h.x < 0) {
         h.x = 0;
-        h.vx = -(h.vx * 0.7);
+        h.vx = -(h.vx * WALL_BOUNCE);
     }
     if (h.x > SCREEN_W - h.width) {
         h.x = SCREEN_W - h.width;
-        h.vx = -(h.vx * 0.7);
+        h.vx = -(h.vx * WALL_BOUNCE);
     }
     if (h.y < 0) {
         h.y = 0;
-        h.vy = -(h.vy * 0.7);
+        h.vy = -(h.vy * WALL_BOUNCE);
     }
 
     const int ground = ground_line(h);
     if (h.y > ground) {
-        if (h.vy > 2) {  // hard landing
+        if (h.vy > HARD_LANDING) {
             if (other.health > 0) h.health -= (int)h.vy;
             play_sfx(SFX_HIT, 255, false);
         }
         h.y = ground;
-        h.vy = -(h.vy * 0.3);
+        h.vy = -(h.vy * GROUND_BOUNCE);
     }
 
     if (h.y >= ground && h.health <= 0 && !h.wreck_landed) {

@@ -4,12 +4,21 @@
 #include "../sound.h"
 #include "match.h"
 
+constexpr int RELOAD_INTERVAL = 20;    // steps between two refills of a reloading magazine
+constexpr int RELOAD_PARTS = 20;       // a refill adds this fraction of the magazine, rounded up
+constexpr int FIRE_DELAY = 7;          // fire_delay after a shot: one shot every 8 steps
+constexpr int MUZZLE_DROP = 20;        // muzzle height below the top of the helicopter's box
+constexpr double BULLET_SPREAD = 0.2;  // vertical speed of a bullet per step of its random spread
+constexpr int BULLET_SPEED = 9;        // sideways speed of a bullet
+constexpr double BULLET_PUSH = 0.04;   // part of a hitting bullet's sideways speed passed to the target
+constexpr int BULLET_DAMAGE = 2;       // health a hit costs
+
 // Reloads and fires the gun of living helicopter i.
 void update_gun(int i) {
     Helicopter& h = helicopters[i];
 
     if (h.reloading) {
-        if (match_steps % 20 == 0) h.ammo += (h.ammo_max - 1) / 20 + 1;
+        if (match_steps % RELOAD_INTERVAL == 0) h.ammo += (h.ammo_max - 1) / RELOAD_PARTS + 1;
         if (h.ammo > h.ammo_max) {  // the reload ends only at the increment that overshoots
             h.ammo = h.ammo_max;
             h.reloading = false;
@@ -17,19 +26,19 @@ void update_gun(int i) {
     }
 
     if (h.fire && h.fire_delay <= 0 && h.ammo > 0 && !h.reloading) {
-        h.fire_delay = 7;  // one shot every 8 steps
+        h.fire_delay = FIRE_DELAY;
         h.ammo--;
         for (Bullet& b : h.bullets) {
             if (b.active) continue;
             b.active = true;
-            b.y = h.y + 20;  // muzzle height
-            b.vy = (2 - rand() % 5) * 0.2;
+            b.y = h.y + MUZZLE_DROP;
+            b.vy = (2 - rand() % 5) * BULLET_SPREAD;
             if (h.facing == 0) {
                 b.x = h.x;
-                b.vx = -9;
+                b.vx = -BULLET_SPEED;
             } else {
                 b.x = (double)h.x + h.width - b.sprite.w;  // right edges flush
-                b.vx = 9;
+                b.vx = BULLET_SPEED;
             }
             play_sfx(SFX_SHOT, 255, false);
             break;
@@ -50,7 +59,7 @@ void update_bullets(int i) {
     for (Bullet& b : shooter.bullets) {
         if (!b.active) continue;
 
-        b.vy += 0.05;
+        b.vy += GRAVITY;
         b.x += b.vx;
         b.y += b.vy;
 
@@ -65,8 +74,8 @@ void update_bullets(int i) {
                          (double)b.y + b.sprite.h > target.y && (double)target.y + target.height > b.y;
         if (hit) {
             b.active = false;
-            target.vx += b.vx * 0.04;
-            if (shooter.health > 0) target.health -= 2;  // a wreck's bullets do no harm
+            target.vx += b.vx * BULLET_PUSH;
+            if (shooter.health > 0) target.health -= BULLET_DAMAGE;  // a wreck's bullets do no harm
             play_sfx(SFX_HIT, 255, false);
         }
     }

@@ -2,6 +2,16 @@
 #pragma once
 
 #include "../assets.h"
+#include "../draw_helpers.h"
+
+// Slot counts of the match's arrays.
+constexpr int BULLET_SLOTS = 15;          // bullets one helicopter can have in flight at once
+constexpr int MAX_CLOUDS = 40;            // cloud slots; the rain scene uses every one
+constexpr int PRECIPITATION_SLOTS = 120;  // raindrop or snowflake slots, all in use in rain and snow
+
+// Numbers more than one part of the match uses.
+constexpr double GRAVITY = 0.05;     // pulls helicopters and bullets alike down by this much each step
+constexpr int RAIN_START_LEFT = 40;  // rain slants right, so a raindrop starts this much further left
 
 // One bullet slot of a helicopter's gun.
 struct Bullet {
@@ -23,7 +33,7 @@ struct Helicopter {
     int ammo;            // shots left in the magazine
     int facing;          // 0 nose left, 1 nose right
     float rotor_angle;   // main rotor angle, 256 units a turn; only grows
-    Bullet bullets[15];  // the gun's bullet slots
+    Bullet bullets[BULLET_SLOTS];  // the gun's bullet slots
     int fire_delay;      // steps before the gun may fire again
     bool reloading;      // the magazine is being refilled
     bool wreck_landed;   // destroyed and has touched the ground
@@ -38,28 +48,18 @@ struct Helicopter {
           width(0), height(0) {}
 };
 
-// A cloud or a raindrop or snowflake; the menu's clouds use it too.
-struct SkyObject {
-    float x, y;     // top-left corner, pixels
-    float layer;    // 1 behind the helicopters, 0 in front of them
-    float vx, vy;   // drift, pixels per step
-    Sprite sprite;  // the picture
-
-    SkyObject() : x(0), y(0), layer(0), vx(0), vy(0) {}
-};
-
-extern Helicopter helicopters[2];     // [0] Player 1 (arrows, starts right), [1] Player 2 (WASD or computer)
-extern SkyObject clouds[40];          // the match's clouds; the first cloud_count are in use
-extern int cloud_count;               // 20, 40 or 16 for scene 0, 1, 2
-extern SkyObject precipitation[120];  // raindrops or snowflakes
-extern int precipitation_count;       // particles in use, always 120
-extern int scene;                     // 0 clear, 1 rain, 2 snow
-extern int match_steps;               // logic steps since setup
-extern bool paused;                   // the match is paused
-extern bool versus_computer;          // helicopter 2 is flown by the computer pilot
-extern int collision_cooldown;        // steps before a contact can do damage again
-extern bool pause_armed;              // P has been seen up since it last toggled the pause
-extern bool restart_armed;            // F5 and F6 have both been seen up since the last restart
+extern Helicopter helicopters[2];                     // [0] Player 1 (arrows, starts right), [1] Player 2 (WASD or computer)
+extern SkyObject clouds[MAX_CLOUDS];                  // the match's clouds; the first cloud_count are in use
+extern int cloud_count;                               // 20, 40 or 16 for scene 0, 1, 2
+extern SkyObject precipitation[PRECIPITATION_SLOTS];  // raindrops or snowflakes
+extern int precipitation_count;                       // particles in use, always 120
+extern int scene;                                     // 0 clear, 1 rain, 2 snow
+extern int match_steps;                               // logic steps since setup
+extern bool paused;                                   // the match is paused
+extern bool versus_computer;                          // helicopter 2 is flown by the computer pilot
+extern int collision_cooldown;                        // steps before a contact can do damage again
+extern bool pause_armed;                              // P has been seen up since it last toggled the pause
+extern bool restart_armed;                            // F5 and F6 have both been seen up since the last restart
 
 // Setup (setup.cpp)
 void new_match();

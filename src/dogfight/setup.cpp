@@ -1,23 +1,31 @@
 // The match's records and globals, and the setup of a new match.
-#include <cmath>
 #include <cstdlib>
 
 #include "../frame.h"
 #include "../sound.h"
 #include "match.h"
 
-Helicopter helicopters[2];        // [0] Player 1 (arrow keys, starts right), [1] Player 2 (W A S D or the computer)
-SkyObject clouds[40];             // the match's clouds; the first cloud_count are in use
-int cloud_count = 40;             // clouds in use: 20, 40 or 16 for scene 0, 1, 2
-SkyObject precipitation[120];     // raindrops (scene 1) or snowflakes (scene 2)
-int precipitation_count = 120;    // particles in use; never changes
-int scene = 0;                    // scenery: 0 clear, 1 rain, 2 snow
-int match_steps = 0;              // logic steps since the match was set up
-bool paused = false;              // the match is paused; survives a restart
-bool versus_computer = false;     // helicopter 2 is flown by computer_pilot
+Helicopter helicopters[2];                      // [0] Player 1 (arrow keys, starts right), [1] Player 2 (W A S D or the computer)
+SkyObject clouds[MAX_CLOUDS];                   // the match's clouds; the first cloud_count are in use
+int cloud_count = MAX_CLOUDS;                   // clouds in use: 20, 40 or 16 for scene 0, 1, 2
+SkyObject precipitation[PRECIPITATION_SLOTS];   // raindrops (scene 1) or snowflakes (scene 2)
+int precipitation_count = PRECIPITATION_SLOTS;  // particles in use; never changes
+int scene = 0;                                  // scenery: 0 clear, 1 rain, 2 snow
+int match_steps = 0;                            // logic steps since the match was set up
+bool paused = false;                            // the match is paused; survives a restart
+bool versus_computer = false;                   // helicopter 2 is flown by computer_pilot
 
 // Clouds in use for each scene.
 static const int CLOUDS_IN_SCENE[3] = {20, 40, 16};
+
+constexpr int HELI_WIDTH = 80;          // helicopter box width, one frame of the body sheet
+constexpr int HELI_HEIGHT = 44;         // helicopter box height
+constexpr int FULL_HEALTH = 50;         // health at the start of a match
+constexpr int MAGAZINE = 20;            // shots in a full magazine
+constexpr int SECOND_ROTOR_START = 70;  // helicopter 2's rotor angle at the start, so the two turn out of step
+constexpr double RAIN_DRIFT = 1.3;      // sideways speed of every raindrop, pixels per step
+constexpr int RAIN_SLOWEST = 6;         // fall speed of the slowest raindrop; the fastest is 3 more
+constexpr int SNOW_SLOWEST = 2;         // fall speed of the slowest snowflake; the fastest is 1 more
 
 // Puts one helicopter on the ground line with full health and magazine and no bullet in flight.
 static void reset_helicopter(Helicopter& h, int ground_h) {
@@ -30,50 +38,31 @@ static void reset_helicopter(Helicopter& h, int ground_h) {
         b.active = false;
     }
     h.up = h.down = h.left = h.right = h.fire = false;
-    h.y = SCREEN_H - 44 - ground_h;
+    h.y = SCREEN_H - HELI_HEIGHT - ground_h;
     h.vx = 0;
     h.vy = 0;
-    h.health = 50;
-    h.ammo_max = 20;
-    h.ammo = 20;
+    h.health = FULL_HEALTH;
+    h.ammo_max = MAGAZINE;
+    h.ammo = MAGAZINE;
     h.fire_delay = 0;
     h.reloading = false;
     h.wreck_landed = false;
-    h.width = 80;
-    h.height = 44;
-}
-
-// Scatters one cloud over the sky; a cloud keeps the drift it drew the first time.
-static void place_cloud(SkyObject& c, int ground_h) {
-    if (rand() % 6 < 2)
-        c.y = rand() % (SCREEN_H - 4 * ground_h);  // a third may sit as low as 4 ground heights up
-    else
-        c.y = rand() % (SCREEN_H - 6 * ground_h);
-    if (c.y > 100)
-        c.layer = rand() % 2;
-    else
-        c.layer = 1;  // high clouds always pass behind the helicopters
-    if (c.y < 180)
-        c.sprite = cloud_sprites[rand() % 4];
-    else
-        c.sprite = cloud_sprites[rand() % 2];  // the long flat pictures stay high
-    c.x = rand() % SCREEN_W - c.sprite.w / 2;
-    while (std::fabs(c.vx) < 0.1) c.vx = (rand() % 31 - 15) / 35.0;
-    c.vy = 0;
+    h.width = HELI_WIDTH;
+    h.height = HELI_HEIGHT;
 }
 
 // Drops particle p at a random place of the rain or snow scene.
 static void place_particle(SkyObject& p, int ground_h) {
     if (scene == 1) {
         p.sprite = precipitation_sprites[0];
-        p.x = rand() % SCREEN_W - p.sprite.w / 2 - 40;  // rain slants right, so start it further left
-        p.vx = 1.3;
-        p.vy = (rand() % 40) / 10 + 6;
+        p.x = rand() % SCREEN_W - p.sprite.w / 2 - RAIN_START_LEFT;
+        p.vx = RAIN_DRIFT;
+        p.vy = (rand() % 40) / 10 + RAIN_SLOWEST;
     } else {
         p.sprite = precipitation_sprites[1];
         p.x = rand() % SCREEN_W - p.sprite.w / 2;
         p.vx = 0;
-        p.vy = (rand() % 40) / 20 + 2;
+        p.vy = (rand() % 40) / 20 + SNOW_SLOWEST;
     }
     p.y = rand() % (SCREEN_H - ground_h) - p.sprite.w / 2;
     p.layer = rand() % 2;
@@ -98,11 +87,12 @@ void new_match() {
     Helicopter& two = helicopters[1];
     two.x = two.width;  // left side, nose right
     two.facing = 1;
-    two.rotor_angle = 70;  // the two rotors turn out of step
+    two.rotor_angle = SECOND_ROTOR_START;
     two.body = heli_2_sprite;
 
     cloud_count = CLOUDS_IN_SCENE[scene];
-    for (int i = 0; i < cloud_count; i++) place_cloud(clouds[i], ground_h);
+    // A third of the clouds may sit as low as 4 ground heights up, the rest stay 6 up.
+    for (int i = 0; i < cloud_count; i++) scatter_cloud(clouds[i], cloud_sprites, 4 * ground_h, 6 * ground_h);
 
     if (scene != 0)
         for (int i = 0; i < precipitation_count; i++) place_particle(precipitation[i], ground_h);

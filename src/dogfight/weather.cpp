@@ -7,13 +7,22 @@
 
 int collision_cooldown = 0;  // steps before another contact may do damage; survives a restart
 
+constexpr int RESPAWN_HEIGHT = 30;          // a particle starts again up to this far above the screen
+constexpr double CONTACT_DAMAGE = 0.6;      // contact damage per unit of the helicopter's own speed
+constexpr int CONTACT_MIN_DAMAGE = 1;       // contact damage even at a standstill
+constexpr int CONTACT_COOLDOWN = 10;        // steps after a damaging contact before the next may do damage
+constexpr int CONTACT_SHOVE = 1;            // pixels two touching helicopters are moved apart at once
+constexpr double CONTACT_REBOUND = 0.6;     // part of its sideways speed a helicopter keeps as it bounces off
+constexpr double CONTACT_PUSH_OFF = 0.7;    // sideways speed a bounce adds on top
+constexpr double CONTACT_VY_DAMPING = 0.9;  // part of its vertical speed a helicopter keeps in contact
+
 // Puts a particle back above the top of the screen at a new random x.
 static void respawn_particle(SkyObject& p) {
     if (scene == 1)
-        p.x = rand() % SCREEN_W - p.sprite.w / 2 - 40;  // rain drifts right, so it starts further left
+        p.x = rand() % SCREEN_W - p.sprite.w / 2 - RAIN_START_LEFT;
     else
         p.x = rand() % SCREEN_W - p.sprite.w / 2;
-    p.y = -(rand() % 30);
+    p.y = -(rand() % RESPAWN_HEIGHT);
 }
 
 // Lets the rain or snow fall; a particle that leaves the screen or reaches the ground starts again at the top.
@@ -32,18 +41,12 @@ void update_precipitation() {
 
 // Drifts the clouds sideways and wraps them round the screen's edges.
 void update_clouds() {
-    for (int i = 0; i < cloud_count; i++) {
-        SkyObject& c = clouds[i];
-        c.x += c.vx;
-        c.y += c.vy;
-        if (c.sprite.w + (double)c.x < 0) c.x = SCREEN_W;  // wholly off the left edge
-        if (c.x > SCREEN_W) c.x = -c.sprite.w;             // wholly off the right edge
-    }
+    for (int i = 0; i < cloud_count; i++) drift_cloud(clouds[i]);
 }
 
 // Damage a helicopter takes from contact, by its own speed.
 static int contact_damage(const Helicopter& h) {
-    return (int)(std::fabs(h.vx * 0.6) + 1) + (int)std::fabs(h.vy * 0.6);
+    return (int)(std::fabs(h.vx * CONTACT_DAMAGE) + CONTACT_MIN_DAMAGE) + (int)std::fabs(h.vy * CONTACT_DAMAGE);
 }
 
 // Damages, sounds and pushes apart two helicopters whose boxes overlap.
@@ -60,21 +63,21 @@ void collide_helicopters() {
     if (collision_cooldown <= 0) {
         if (b.health > 0) a.health -= contact_damage(a);
         if (a.health > 0) b.health -= contact_damage(b);  // a helicopter just destroyed does no harm
-        collision_cooldown = 10;
+        collision_cooldown = CONTACT_COOLDOWN;
         play_sfx(SFX_HIT, 255, false);
     }
 
     if (a.x < b.x) {
-        a.x -= 1;
-        b.x += 1;
-        a.vx = -std::fabs(a.vx * 0.6) - 0.7;
-        b.vx = std::fabs(b.vx * 0.6) + 0.7;
+        a.x -= CONTACT_SHOVE;
+        b.x += CONTACT_SHOVE;
+        a.vx = -std::fabs(a.vx * CONTACT_REBOUND) - CONTACT_PUSH_OFF;
+        b.vx = std::fabs(b.vx * CONTACT_REBOUND) + CONTACT_PUSH_OFF;
     } else {  // equal x too: helicopter 1 goes right
-        a.x += 1;
-        b.x -= 1;
-        a.vx = std::fabs(a.vx * 0.6) + 0.7;
-        b.vx = -std::fabs(b.vx * 0.6) - 0.7;
+        a.x += CONTACT_SHOVE;
+        b.x -= CONTACT_SHOVE;
+        a.vx = std::fabs(a.vx * CONTACT_REBOUND) + CONTACT_PUSH_OFF;
+        b.vx = -std::fabs(b.vx * CONTACT_REBOUND) - CONTACT_PUSH_OFF;
     }
-    a.vy *= 0.9;
-    b.vy *= 0.9;
+    a.vy *= CONTACT_VY_DAMPING;
+    b.vy *= CONTACT_VY_DAMPING;
 }

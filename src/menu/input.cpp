@@ -6,6 +6,9 @@
 
 bool menu_keys_released = false;  // every menu key has been up since the last handled press; false at start-up
 
+constexpr double MENU_ROTOR_SPIN = 1.2;  // Controls-screen rotor turn per step, 256 units a turn
+constexpr double CREDITS_SPIN = 0.5;     // Credits picture turn per step
+
 // Whether any of the six keys the menu reads is down.
 static bool any_menu_key_down() {
     return key[KEY_UP] || key[KEY_DOWN] || key[KEY_LEFT] || key[KEY_RIGHT] || key[KEY_ENTER] || key[KEY_ESC];
@@ -73,19 +76,9 @@ void menu_input() {
 void update_menu() {
     menu_input();
 
-    for (int i = 0; i < menu_cloud_count; i++) {
-        SkyObject& cloud = menu_clouds[i];
-        int w = cloud.sprite.w;
-        cloud.x += cloud.vx;
-        cloud.y += cloud.vy;
-        // A cloud that has left on one side comes back in on the other.
-        if (w + (double)cloud.x < 0)
-            cloud.x = SCREEN_W;
-        if (cloud.x > SCREEN_W)
-            cloud.x = -w;
-    }
+    for (int i = 0; i < menu_cloud_count; i++) drift_cloud(menu_clouds[i]);
 
     for (int i = 0; i < 2; i++)
-        menu_helicopters[i].rotor_angle += 1.2;
-    credits_angle += 0.5;
+        menu_helicopters[i].rotor_angle += MENU_ROTOR_SPIN;
+    credits_angle += CREDITS_SPIN;
 }

@@ -71,10 +71,14 @@ void unload_menu_data() {
     menu_data = nullptr;
 }
 
+constexpr int LOW_CLOUD_MARGIN = 320;   // a low menu cloud stays this far above the bottom of the screen
+constexpr int HIGH_CLOUD_MARGIN = 480;  // every other menu cloud stays this far above it
+constexpr int SECOND_ROTOR_START = 70;  // player 2's rotor angle after a reset, so the two turn out of step
+
 // Lays out the six items and the two Controls helicopters, scatters the
 // clouds afresh and highlights the one-player match.
 void reset_menu() {
-    const Sprite* pictures[6] = {
+    const Sprite* pictures[MENU_ITEM_COUNT] = {
         &options_item_sprite,      // left, top
         &controls_item_sprite,     // left, bottom
         &one_player_item_sprite,   // centre, top
@@ -82,7 +86,7 @@ void reset_menu() {
         &credits_item_sprite,      // right, top
         &exit_item_sprite,         // right, bottom
     };
-    for (int i = 0; i < 6; i++) {
+    for (int i = 0; i < MENU_ITEM_COUNT; i++) {
         MenuItem& item = menu_items[i];
         item.sprite = *pictures[i];
         int column = i / 2;
@@ -107,33 +111,13 @@ void reset_menu() {
     menu_helicopters[0].sprite = menu_heli_1_sprite;
     menu_helicopters[1].x = 520;
     menu_helicopters[1].y = 390;
-    menu_helicopters[1].rotor_angle = 70;  // out of step with player 1's rotor
+    menu_helicopters[1].rotor_angle = SECOND_ROTOR_START;
     menu_helicopters[1].sprite = menu_heli_2_sprite;
 
-    for (int i = 0; i < menu_cloud_count; i++) {
-        SkyObject& cloud = menu_clouds[i];
-        // One cloud in three may sit as low as line 279, the rest stay above line 120.
-        int r = rand() % 6;
-        if (r == 0 || r == 1)
-            cloud.y = rand() % (SCREEN_H - 320);
-        else
-            cloud.y = rand() % (SCREEN_H - 480);
-        // High clouds are always drawn; lower ones are drawn or hidden at random.
-        if (cloud.y > 100)
-            cloud.layer = rand() % 2;
-        else
-            cloud.layer = 1.0;
-        // The long flat pictures 2 and 3 only ever appear high up.
-        if (cloud.y < 180)
-            cloud.sprite = menu_cloud_sprites[rand() % 4];
-        else
-            cloud.sprite = menu_cloud_sprites[rand() % 2];
-        cloud.x = rand() % SCREEN_W - cloud.sprite.w / 2;
-        // A cloud keeps the drift it already has; a still one gets 4/35 to 15/35 either way.
-        while (std::fabs(cloud.vx) < 0.1)
-            cloud.vx = (rand() % 31 - 15) / 35.0;
-        cloud.vy = 0;
-    }
+    // One cloud in three may sit as low as line 279, the rest stay above line 120.
+    // High clouds are always drawn; lower ones are drawn or hidden at random.
+    for (int i = 0; i < menu_cloud_count; i++)
+        scatter_cloud(menu_clouds[i], menu_cloud_sprites, LOW_CLOUD_MARGIN, HIGH_CLOUD_MARGIN);
 
     menu_selection = 2;
 }

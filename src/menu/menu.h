@@ -30,6 +30,9 @@ enum MenuObject {
     MENU_OBJECT_COUNT = 21
 };
 
+constexpr int MENU_ITEM_COUNT = 6;     // selectable pictures of the main menu, 3 columns x 2 rows
+constexpr int MENU_CLOUD_SLOTS = 40;  // clouds drifting behind the front-end screens
+
 // One selectable picture of the main menu.
 struct MenuItem {
     float x, y;     // top-left corner, pixels
@@ -55,13 +58,13 @@ extern Sprite options_item_sprite, controls_item_sprite, one_player_item_sprite;
 extern Sprite two_players_item_sprite, credits_item_sprite, exit_item_sprite;
 extern Sprite menu_title_sprite, menu_panel_sprite, menu_highlight_sprite;
 
-extern MenuItem menu_items[6];              // grid: index = 2 * column + row
-extern MenuHelicopter menu_helicopters[2];  // Controls screen: [0] player 1, [1] player 2
-extern SkyObject menu_clouds[40];           // drifting clouds behind every front-end screen
-extern int menu_cloud_count;                // 40
-extern int menu_selection;                  // highlighted item, 0 to 5
-extern float credits_angle;                 // spin of the Credits picture, 256 units a turn
-extern bool menu_keys_released;             // all six menu keys up since the last handled one
+extern MenuItem menu_items[MENU_ITEM_COUNT];     // grid: index = 2 * column + row
+extern MenuHelicopter menu_helicopters[2];       // Controls screen: [0] player 1, [1] player 2
+extern SkyObject menu_clouds[MENU_CLOUD_SLOTS];  // drifting clouds behind every front-end screen
+extern int menu_cloud_count;                     // 40
+extern int menu_selection;                       // highlighted item, 0 to 5
+extern float credits_angle;                      // spin of the Credits picture, 256 units a turn
+extern bool menu_keys_released;                  // all six menu keys up since the last handled one
 
 void load_menu_data();
 void unload_menu_data();  // at exit: the menu datafile and its font
