@@ -15,7 +15,7 @@ PACKAGES := cmake g++ make pkg-config liballegro4-dev libx11-dev libcairo2-dev l
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: play test build deps asan install bench soak
+.PHONY: play test build deps asan install bench soak fuzz
 
 PREFIX ?= /usr/local
 
@@ -60,3 +60,13 @@ screenshots: build
 # Half an hour of random play against the real game under Xvfb: no crash, no memory growth.
 soak: build
 	SOAK_SECONDS=1800 xvfb-run -a -s "-screen 0 1024x768x24" bash tests/e2e/soak.sh $(BUILD) $(CURDIR)
+
+# A long run of the datafile fuzzer over the whole path the game takes with a
+# datafile (FUZZ_SECONDS, half an hour by default). Inputs that crash it are
+# written to build/fuzz-long/crash-*: add each to fuzz/corpus/ with the fix.
+FUZZ_SECONDS ?= 1800
+fuzz: build
+	mkdir -p $(BUILD)/fuzz-long/found
+	cd $(BUILD)/fuzz-long && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+	  ../datafile_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=200000 -rss_limit_mb=2048 -print_final_stats=1 \
+	  found $(CURDIR)/fuzz/seeds $(CURDIR)/fuzz/corpus

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -59,9 +60,9 @@ void catch_quit_signals() {
 // drawn or closed any more, and Allegro's exit handler would wait on the dead
 // connection, so the game says so on the terminal and ends at once.
 static int display_lost(Display*) {
-    static const char message[] = "Rotor Duel: the connection to the display was lost.\n";
-    ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
-    (void)written;
+    int why = errno;
+    std::fprintf(stderr, "%s: the connection to the display was lost (%s).\n", GAME_NAME, std::strerror(why));
+    std::fflush(stderr);
     _exit(EXIT_FAILURE);
 }
 
@@ -89,6 +90,9 @@ std::string data_file_path(const std::string& name) {
 // Shows one failure message and ends the program with status 1. The window,
 // if open, is closed first so that no half-drawn frame is left on screen.
 [[noreturn]] void fail(const char* what, const std::string& detail) {
+    // The message box waits for its button; a quit signal meanwhile ends the
+    // game at once, as it would any program.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
     if (gfx_driver) set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
     allegro_message("%s: %s\n%s\n", GAME_NAME, what, detail.c_str());
     std::exit(EXIT_FAILURE);
@@ -230,6 +234,7 @@ void main_loop() {
 // order; every step that can fail is reported and ends the game.
 static void start_up() {
     srand(time(NULL));
+    XSetIOErrorHandler(display_lost);
 
     if (allegro_init() != 0) {
         // No system driver would start, which on this platform means no
@@ -258,7 +263,6 @@ static void start_up() {
         fail("cannot open the game window", "An 800x600 window at 32-bit colour could not be opened: " +
                                                 std::string(allegro_error));
     catch_quit_signals();
-    XSetIOErrorHandler(display_lost);
     buffer = create_bitmap(WINDOW_W, WINDOW_H);
     if (!buffer) fail("cannot create the back buffer", "Out of memory for an 800x600 bitmap.");
 

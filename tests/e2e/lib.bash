@@ -126,6 +126,17 @@ e2e_start_game() {
   e2e_focus
 }
 
+# Start the game on another X display and wait for its window there.
+e2e_start_game_on() {
+  local display=$1
+  cd "$E2E_WORK/run" || e2e_fail "no scratch folder"
+  E2E_T0=$EPOCHREALTIME
+  DISPLAY=$display HOME=$E2E_WORK/home "$E2E_GAME" >> "$E2E_WORK/game.log" 2>&1 &
+  E2E_GAME_PID=$!
+  DISPLAY=$display timeout 30 xdotool search --sync --onlyvisible --name '^Rotor Duel$' > /dev/null 2>&1 \
+    || e2e_fail "the game opened no window on $display within 30 s"
+}
+
 e2e_focus() {
   timeout 5 xdotool windowfocus --sync "$E2E_WINDOW" 2>/dev/null \
     || xdotool windowfocus "$E2E_WINDOW" 2>/dev/null || true
