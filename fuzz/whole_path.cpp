@@ -72,8 +72,8 @@ WholePathResult run_whole_path(const uint8_t* data, std::size_t size, const std:
     std::fclose(out);
 
     DatafileVerdict verdict = inspect_datafile(scratch_path, rule);
-    result.fault = verdict.fault;
-    if (!verdict.fault.empty()) return result;
+    result.fault = verdict.message();
+    if (!verdict.good()) return result;
     result.accepted = true;
 
     DATAFILE* loaded = load_datafile(scratch_path.c_str());

@@ -1,9 +1,18 @@
-// The match's pictures and sounds: the Sprite globals and the loading of
-// "Graphics.dat" and "Sfx.dat".
+// The game's datafiles: where they are, their check and load, the failure
+// exit, and the match's pictures and sounds from "Graphics.dat" and "Sfx.dat".
 #include "assets.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <vector>
+
 #include "datafile_check.h"
-#include "frame.h"
+#include "state.h"
 
 DATAFILE* graphics_data = nullptr;  // "Graphics.dat": 24 bitmaps, unloaded at exit
 DATAFILE* sfx_data = nullptr;       // "Sfx.dat": 6 samples, unloaded at exit
@@ -37,8 +46,8 @@ static BITMAP* graphic(int index) { return static_cast<BITMAP*>(graphics_data[in
 // 21, 8-11, 15, 19. The tail rotor, main rotor and overlay are drawn straight
 // from the datafile.
 void load_game_data() {
-    sfx_data = load_checked_datafile("Sfx.dat", sfx_dat_rules());
-    graphics_data = load_checked_datafile("Graphics.dat", graphics_dat_rules());
+    sfx_data = load_checked_datafile(SOUND_FILE);
+    graphics_data = load_checked_datafile(GRAPHICS_FILE);
 
     make_sprite(ammo_bar_1_sprite, graphic(GFX_AMMO_BAR_1));
     make_sprite(ammo_bar_2_sprite, graphic(GFX_AMMO_BAR_2));
@@ -62,3 +71,85 @@ void load_game_data() {
     make_sprite(precipitation_sprites[0], graphic(GFX_RAINDROP));
     make_sprite(precipitation_sprites[1], graphic(GFX_SNOWFLAKE));
 }
+
+// Path of the running program. The kernel's link gives it byte for byte and
+// at any length; Allegro's own answer re-encodes non-ASCII names and cuts
+// long ones, so it is only the fallback for systems without /proc.
+static std::string executable_path() {
+    std::vector<char> exe(4096);
+    for (;;) {
+        ssize_t n = readlink("/proc/self/exe", exe.data(), exe.size());
+        if (n < 0) break;
+        if (static_cast<std::size_t>(n) < exe.size()) return std::string(exe.data(), static_cast<std::size_t>(n));
+        exe.resize(exe.size() * 2);
+    }
+    char name[4096] = "";
+    get_executable_name(name, sizeof name);
+    return name[0] ? name : "./rotorduel";
+}
+
+// Full path of a data file: the executable's own directory plus the file name.
+std::string data_file_path(const std::string& name) {
+    return (std::filesystem::path(executable_path()).parent_path() / name).string();
+}
+
+// Shows one failure message and ends the program with status 1. The window,
+// if open, is closed first so that no half-drawn frame is left on screen.
+[[noreturn]] void fail(const char* what, const std::string& detail) {
+    // The message box waits for its button; a quit signal meanwhile ends the
+    // game at once, as it would any program.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
+    if (gfx_driver) set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
+    allegro_message("%s: %s\n%s\n", GAME_NAME, what, detail.c_str());
+    std::exit(EXIT_FAILURE);
+}
+
+// The checker's verdict in words; when an object is unsuitable, followed by
+// what that object is for and, where the game limits its size, why.
+static std::string explain_fault(const DatafileCatalogue& catalogue, const DatafileVerdict& verdict) {
+    std::string text = verdict.message();
+    if (verdict.kind != FaultKind::unusable || verdict.object < 0 || verdict.object >= catalogue.count) return text;
+    const CatalogueEntry& entry = catalogue.objects[verdict.object];
+    text += "\nObject " + std::to_string(verdict.object) + " of " + catalogue.file + " is " + entry.role + ".";
+    if (*entry.why) text += std::string("\n") + entry.why;
+    return text;
+}
+
+// Verdicts on the files checked so far: each file is read and checked once.
+static std::map<std::string, DatafileVerdict> checked_files;
+
+// Checks one data file, once; a fault ends the game with the checker's words.
+static const DatafileVerdict& check_one_file(const DatafileCatalogue& catalogue) {
+    auto known = checked_files.find(catalogue.file);
+    if (known != checked_files.end()) return known->second;
+    DatafileVerdict verdict = inspect_datafile(data_file_path(catalogue.file), rules_for(catalogue));
+    if (!verdict.good()) fail("a data file is missing or damaged", explain_fault(catalogue, verdict));
+    return checked_files[catalogue.file] = verdict;
+}
+
+// Checks the three data files before anything is opened on screen.
+void check_data_files() {
+    check_one_file(MENU_FILE);
+    check_one_file(GRAPHICS_FILE);
+    check_one_file(SOUND_FILE);
+}
+
+// Memory kept free beside what a datafile's objects need while it loads.
+static const std::size_t LOAD_SLACK_BYTES = 4u << 20;
+
+// Checks (unless start-up already did) and loads one data file; never
+// returns null. Allegro's loader frees a half-loaded datafile twice when an
+// allocation fails, so the memory it will need is made sure of first.
+DATAFILE* load_checked_datafile(const DatafileCatalogue& catalogue) {
+    const DatafileVerdict& verdict = check_one_file(catalogue);
+    std::string path = data_file_path(catalogue.file);
+    void* room = std::malloc(verdict.load_bytes + LOAD_SLACK_BYTES);
+    if (!room)
+        fail("out of memory", "There is not enough memory to load the datafile \"" + path + "\" (about " +
+                                  std::to_string((verdict.load_bytes >> 20) + 1) + " MB).");
+    std::free(room);
+    DATAFILE* data = load_datafile(path.c_str());
+    if (!data) fail("a data file could not be loaded", "The datafile \"" + path + "\" could not be loaded (out of memory?).");
+    return data;
+}
+

@@ -400,28 +400,38 @@ std::string apply_rule(int index, const ObjectRule& rule, const ObjectInfo& info
     return "";
 }
 
-// The verdict on a whole datafile's bytes, its fault phrased to follow "The datafile".
+// A verdict with a fault.
+DatafileVerdict fault(FaultKind kind, const std::string& detail, int object = -1) {
+    DatafileVerdict verdict;
+    verdict.kind = kind;
+    verdict.detail = detail;
+    verdict.object = object;
+    return verdict;
+}
+
+// The verdict on a whole datafile's bytes.
 DatafileVerdict datafile_verdict(const unsigned char* data, std::size_t size, const DatafileRules& rules) {
     DatafileVerdict verdict;
-    if (size == 0) return {"is empty"};
-    if (size > MAX_DATAFILE_BYTES) return {words("is too large: over %u MB", unsigned(MAX_DATAFILE_BYTES >> 20))};
+    if (size == 0) return fault(FaultKind::not_a_datafile, "is empty");
+    if (size > MAX_DATAFILE_BYTES)
+        return fault(FaultKind::too_large, words("is too large: over %u MB", unsigned(MAX_DATAFILE_BYTES >> 20)));
     Cursor c{data, 0, size};
     uint32_t magic;
-    if (!c.u32(magic)) return {"is truncated: it ends inside its magic number"};
-    if (magic != uint32_t(DAT_MAGIC)) return {"is not a datafile"};
+    if (!c.u32(magic)) return fault(FaultKind::broken, "is truncated: it ends inside its magic number");
+    if (magic != uint32_t(DAT_MAGIC)) return fault(FaultKind::not_a_datafile, "is not a datafile");
     std::vector<ObjectInfo> infos;
     Walker walker;
-    verdict.fault = walker.objects(c, 0, &infos);
-    if (!verdict.fault.empty()) return verdict;
+    std::string broken = walker.objects(c, 0, &infos);
+    if (!broken.empty()) return fault(FaultKind::broken, broken);
     // Allegro stops reading after the last object; bytes beyond it mean the
     // file is not what it claims, as they do inside a nested datafile.
-    if (c.left() != 0) return {"is damaged: it has bytes left over after its last object"};
+    if (c.left() != 0) return fault(FaultKind::broken, "is damaged: it has bytes left over after its last object");
     if (infos.size() < rules.objects.size())
-        return {words("has too few objects: found %d, needs %d", static_cast<int>(infos.size()),
-                      static_cast<int>(rules.objects.size()))};
+        return fault(FaultKind::too_few_objects, words("has too few objects: found %d, needs %d", static_cast<int>(infos.size()),
+                                                       static_cast<int>(rules.objects.size())));
     for (std::size_t i = 0; i < rules.objects.size(); i++) {
-        verdict.fault = apply_rule(static_cast<int>(i), rules.objects[i], infos[i]);
-        if (!verdict.fault.empty()) return verdict;
+        std::string unusable = apply_rule(static_cast<int>(i), rules.objects[i], infos[i]);
+        if (!unusable.empty()) return fault(FaultKind::unusable, unusable, static_cast<int>(i));
     }
     if (!rules.named_object.empty()) {
         // Allegro's own case-blind comparison, on names known to be plain UTF-8.
@@ -429,38 +439,34 @@ DatafileVerdict datafile_verdict(const unsigned char* data, std::size_t size, co
             if (infos[i].has_name && ustricmp(std::string(infos[i].name).c_str(), rules.named_object.c_str()) == 0)
                 verdict.named_index = static_cast<int>(i);
         std::string kind = rules.named_type == DAT_FONT ? "font" : "object";
-        if (verdict.named_index < 0) return {"is missing its " + kind + " \"" + rules.named_object + "\""};
+        if (verdict.named_index < 0)
+            return fault(FaultKind::missing_named, "is missing its " + kind + " \"" + rules.named_object + "\"");
         int found = infos[verdict.named_index].type;
         if (rules.named_type != 0 && found != rules.named_type)
-            return {"is unusable: \"" + rules.named_object + "\" is of the wrong type (expected " +
-                    type_words(rules.named_type) + ", found " + type_words(found) + ")"};
+            return fault(FaultKind::unusable, "is unusable: \"" + rules.named_object + "\" is of the wrong type (expected " +
+                                                  type_words(rules.named_type) + ", found " + type_words(found) + ")");
     }
     verdict.load_bytes = static_cast<std::size_t>(walker.load_bytes);
     return verdict;
 }
 
-// A rule for a bitmap with optional size limits.
-ObjectRule bitmap_rule(int min_w = 0, int min_h = 0, int max_w = 0, int max_h = 0) {
-    return ObjectRule{DAT_BITMAP, min_w, min_h, max_w, max_h};
-}
-
 // Reads the unpacked bytes of a datafile, at most one more than the limit.
-// Returns "" or what kept the bytes from being read.
-std::string read_unpacked(const std::string& path, std::vector<unsigned char>& bytes) {
+// Returns a good verdict, or what kept the bytes from being read.
+DatafileVerdict read_unpacked(const std::string& path, std::vector<unsigned char>& bytes) {
     std::error_code ec;
     std::filesystem::file_status status = std::filesystem::status(path, ec);
-    if (!std::filesystem::exists(status)) return "is missing";
-    if (!std::filesystem::is_regular_file(status)) return "is unreadable: it is not a file";
+    if (!std::filesystem::exists(status)) return fault(FaultKind::missing, "is missing");
+    if (!std::filesystem::is_regular_file(status)) return fault(FaultKind::unreadable, "is unreadable: it is not a file");
     FILE* raw = std::fopen(path.c_str(), "rb");
-    if (!raw) return "is unreadable";
+    if (!raw) return fault(FaultKind::unreadable, "is unreadable");
     unsigned char head[4];
     std::size_t got = std::fread(head, 1, 4, raw);
     std::fclose(raw);
-    if (got == 0) return "is empty";
+    if (got == 0) return fault(FaultKind::not_a_datafile, "is empty");
     uint32_t magic = got == 4 ? (uint32_t(head[0]) << 24) | (uint32_t(head[1]) << 16) | (uint32_t(head[2]) << 8) | head[3] : 0;
-    if (magic != uint32_t(F_PACK_MAGIC) && magic != uint32_t(F_NOPACK_MAGIC)) return "is not a datafile";
+    if (magic != uint32_t(F_PACK_MAGIC) && magic != uint32_t(F_NOPACK_MAGIC)) return fault(FaultKind::not_a_datafile, "is not a datafile");
     PACKFILE* f = pack_fopen(path.c_str(), F_READ_PACKED);
-    if (!f) return "is unreadable";
+    if (!f) return fault(FaultKind::unreadable, "is unreadable");
     const long block = 1 << 16;
     bool read_error = false;
     try {
@@ -477,70 +483,49 @@ std::string read_unpacked(const std::string& path, std::vector<unsigned char>& b
         throw;
     }
     pack_fclose(f);
-    return read_error ? "is unreadable" : "";
+    return read_error ? fault(FaultKind::unreadable, "is unreadable") : DatafileVerdict{};
 }
 
 } // namespace
 
+std::string DatafileVerdict::message() const {
+    if (good()) return "";
+    return "The datafile " + (file.empty() ? "" : "\"" + file + "\" ") + detail + ".";
+}
+
 DatafileVerdict inspect_datafile_bytes(const unsigned char* data, std::size_t size, const DatafileRules& rules) {
-    DatafileVerdict verdict = datafile_verdict(data, size, rules);
-    if (!verdict.fault.empty()) verdict.fault = "The datafile " + verdict.fault + ".";
-    return verdict;
+    return datafile_verdict(data, size, rules);
 }
 
 std::string check_datafile_bytes(const unsigned char* data, std::size_t size, const DatafileRules& rules) {
-    return inspect_datafile_bytes(data, size, rules).fault;
+    return inspect_datafile_bytes(data, size, rules).message();
 }
 
 DatafileVerdict inspect_datafile(const std::string& path, const DatafileRules& rules) {
-    std::string named = "The datafile \"" + path + "\" ";
     std::vector<unsigned char> bytes;
-    std::string fault = read_unpacked(path, bytes);
-    if (!fault.empty()) return {named + fault + "."};
-    DatafileVerdict verdict = datafile_verdict(bytes.data(), bytes.size(), rules);
-    if (verdict.fault == "is empty") verdict.fault = "is truncated: it holds nothing after its magic number";
-    if (!verdict.fault.empty()) verdict.fault = named + verdict.fault + ".";
+    DatafileVerdict verdict = read_unpacked(path, bytes);
+    if (verdict.good() && bytes.empty())
+        verdict = fault(FaultKind::broken, "is truncated: it holds nothing after its magic number");
+    else if (verdict.good())
+        verdict = datafile_verdict(bytes.data(), bytes.size(), rules);
+    verdict.file = path;
     return verdict;
 }
 
 std::string check_datafile(const std::string& path, const DatafileRules& rules) {
-    return inspect_datafile(path, rules).fault;
+    return inspect_datafile(path, rules).message();
 }
 
-// Graphics.dat: 24 bitmaps; the drawing code relies on the body sheets, the
-// rotors, the overlay and ground strips lower than a sixth of the screen.
-DatafileRules graphics_dat_rules() {
+DatafileRules rules_for(const DatafileCatalogue& catalogue) {
     DatafileRules rules;
-    rules.objects.assign(24, bitmap_rule());
-    rules.objects[3] = bitmap_rule(487, 45);       // helicopter 1's six 80x44 frames
-    rules.objects[4] = bitmap_rule(487, 45);       // helicopter 2's
-    rules.objects[6] = bitmap_rule(1, 1, 0, 99);   // ground strips: under 100 pixels high
-    rules.objects[16] = bitmap_rule(1, 1, 0, 99);
-    rules.objects[20] = bitmap_rule(1, 1, 0, 99);
-    rules.objects[18] = bitmap_rule(34, 34, 34, 34);  // tail rotor square
-    rules.objects[22] = bitmap_rule(68, 68, 68, 68);  // main rotor square
-    rules.objects[23] = bitmap_rule(80, 44, 80, 44);  // helicopter overlay
+    for (int i = 0; i < catalogue.count; i++) rules.objects.push_back(catalogue.objects[i].rule);
+    if (catalogue.named_object) {
+        rules.named_object = catalogue.named_object;
+        rules.named_type = catalogue.named_type;
+    }
     return rules;
 }
 
-// Sfx.dat: 6 samples.
-DatafileRules sfx_dat_rules() {
-    DatafileRules rules;
-    rules.objects.assign(6, ObjectRule{DAT_SAMPLE});
-    return rules;
-}
-
-// Menu Graphics.dat: 21 objects, the pictures that are turned fitting their
-// scratch bitmaps, and the font "univ14".
-DatafileRules menu_dat_rules() {
-    DatafileRules rules;
-    rules.objects.assign(21, bitmap_rule());
-    rules.objects[17] = ObjectRule{0};              // reserved, any type
-    rules.objects[20] = ObjectRule{0};
-    rules.objects[8] = bitmap_rule(0, 0, 250, 220);  // credits picture
-    rules.objects[16] = bitmap_rule(0, 0, 68, 68);   // tail rotor
-    rules.objects[18] = bitmap_rule(0, 0, 136, 136); // main rotor
-    rules.named_object = "univ14";
-    rules.named_type = DAT_FONT;
-    return rules;
-}
+DatafileRules graphics_dat_rules() { return rules_for(GRAPHICS_FILE); }
+DatafileRules sfx_dat_rules() { return rules_for(SOUND_FILE); }
+DatafileRules menu_dat_rules() { return rules_for(MENU_FILE); }

@@ -10,15 +10,7 @@
 #include <string>
 #include <vector>
 
-// What one object of a datafile must be. Sizes are limits in pixels; 0 means
-// "no limit of ours", though every bitmap must still be of a sane size.
-struct ObjectRule {
-    int type;       // DAT_BITMAP, DAT_SAMPLE or DAT_FONT (Allegro's type ids); 0 accepts any type
-    int min_w = 0;  // bitmaps: smallest allowed width
-    int min_h = 0;  // bitmaps: smallest allowed height
-    int max_w = 0;  // bitmaps: largest allowed width
-    int max_h = 0;  // bitmaps: largest allowed height
-};
+#include "catalogue.h"
 
 // What a whole datafile must hold: objects by position, and optionally one
 // further object found by its NAME property (the menu font).
@@ -37,11 +29,31 @@ const int MAX_GLYPH_SIDE = 256;                     // width or height of a font
 const int MAX_FONT_RANGES = 256;                    // character ranges in one font
 const int MAX_PROPERTIES = 64;                      // properties in front of one object
 
-// The checker's verdict on one datafile.
+// What kind of fault the checker found.
+enum class FaultKind {
+    none,             // the file is good
+    missing,          // no such file
+    unreadable,       // there, but it cannot be read (a folder, no permission, a read error)
+    not_a_datafile,   // no datafile's magic number, or empty
+    too_large,        // unpacks to more than MAX_DATAFILE_BYTES
+    broken,           // truncated or damaged: Allegro's loader cannot be trusted with it
+    too_few_objects,  // fewer objects than the game uses
+    unusable,         // an object of the wrong type or size for the game
+    missing_named,    // the object the game finds by name is not there
+};
+
+// The checker's verdict on one datafile: good, or where and what the fault is.
 struct DatafileVerdict {
-    std::string fault;            // "" when the file is good, otherwise what is wrong, in words for the player
-    std::size_t load_bytes = 0;   // about the most memory Allegro needs while loading it
-    int named_index = -1;         // position of the rules' named object, when it was asked for and found
+    FaultKind kind = FaultKind::none;
+    std::string file;            // the path checked; empty when bytes were checked
+    int object = -1;             // the object the fault is in, when it is in one object the game uses by position
+    std::string detail;          // what is wrong, following "The datafile ...": "is missing", "is unusable: ..."
+    std::size_t load_bytes = 0;  // about the most memory Allegro needs while loading the good file
+    int named_index = -1;        // position of the rules' named object, in a good file that has one
+
+    bool good() const { return kind == FaultKind::none; }
+    // The fault in words for the player ("The datafile \"...\" is missing."), or "" for a good file.
+    std::string message() const;
 };
 
 // Checks the bytes of a datafile as stored on disk (after Allegro's packfile
@@ -52,12 +64,15 @@ DatafileVerdict inspect_datafile_bytes(const unsigned char* data, std::size_t si
 // MAX_DATAFILE_BYTES of it, and checks it.
 DatafileVerdict inspect_datafile(const std::string& path, const DatafileRules& rules);
 
-// The same two checks, giving only the fault: "" for a good file.
+// The same two checks, giving only the fault's message: "" for a good file.
 std::string check_datafile_bytes(const unsigned char* data, std::size_t size, const DatafileRules& rules);
 std::string check_datafile(const std::string& path, const DatafileRules& rules);
 
-// What the game needs of each of its three datafiles: object types in order,
-// the picture sizes the drawing code relies on, and the menu font.
+// What the game needs of a datafile, from its catalogue: object types in
+// order, the picture sizes the drawing code relies on, and the named font.
+DatafileRules rules_for(const DatafileCatalogue& catalogue);
+
+// The same for each of the game's three datafiles.
 DatafileRules graphics_dat_rules();
 DatafileRules sfx_dat_rules();
 DatafileRules menu_dat_rules();

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "frame.h"
+#include "state.h"
 
 constexpr double TAIL_ROTOR_GEARING = 1.5;  // the tail rotor turns this many times as far as the main rotor
 constexpr int CLOUD_FRONT_LINE = 100;       // only a cloud below this line may pass in front

@@ -47,3 +47,8 @@ foreach(script ${E2E_SCRIPTS})
   set_tests_properties(e2e_${name} PROPERTIES TIMEOUT 900)
   set_tests_properties(e2e_${name} PROPERTIES RESOURCE_LOCK display)
 endforeach()
+
+# The layers of the game's code, read from its compiled objects: no circle
+# between the modules of src/, and nothing uses the program frame.
+add_test(NAME module_layers
+  COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/check_layers.py ${CMAKE_BINARY_DIR}/CMakeFiles/rotorduel_core.dir/src)

@@ -4,12 +4,14 @@
 #include <allegro.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "art.h"
+#include "catalogue.h"
 #include "datwriter.h"
 #include "font.h"
 #include "sounds.h"
@@ -22,6 +24,36 @@ static bool write_file(const std::string& dir, const char* name, const std::vect
         return false;
     }
     return true;
+}
+
+// Lays out the painted objects in the order of the file's catalogue, each
+// found by its name; a catalogue row nothing was painted for, or something
+// painted that the catalogue does not list, is reported and fails.
+static bool in_catalogue_order(const DatafileCatalogue& catalogue, std::vector<DatObject>& objects) {
+    std::vector<DatObject> ordered;
+    for (int i = 0; i < catalogue.count; i++) {
+        const char* name = catalogue.objects[i].name;
+        auto found = std::find_if(objects.begin(), objects.end(), [&](const DatObject& o) { return o.name == name; });
+        if (found == objects.end()) {
+            std::fprintf(stderr, "rotorduel-datgen: nothing made for %s's object %d, %s\n", catalogue.file, i, name);
+            return false;
+        }
+        ordered.push_back(std::move(*found));
+        objects.erase(found);
+    }
+    if (catalogue.named_object) {  // the object found by name comes after those used by position
+        auto found = std::find_if(objects.begin(), objects.end(),
+                                  [&](const DatObject& o) { return o.name == catalogue.named_object; });
+        if (found != objects.end()) {
+            ordered.push_back(std::move(*found));
+            objects.erase(found);
+        }
+    }
+    for (const DatObject& o : objects)
+        std::fprintf(stderr, "rotorduel-datgen: %s is not in %s's catalogue\n", o.name.c_str(), catalogue.file);
+    bool complete = objects.empty();
+    objects = std::move(ordered);
+    return complete;
 }
 
 // Writes a picture as a PNG, magenta becoming fully transparent.
@@ -66,8 +98,11 @@ int main(int argc, char** argv) {
     }
     menu.push_back(font);
 
-    bool ok = write_file(dir, "Graphics.dat", graphics) && write_file(dir, "Sfx.dat", sfx) &&
-              write_file(dir, "Menu Graphics.dat", menu) && write_icon(dir + "/rotorduel.png", paint_icon());
+    if (!in_catalogue_order(GRAPHICS_FILE, graphics) || !in_catalogue_order(SOUND_FILE, sfx) ||
+        !in_catalogue_order(MENU_FILE, menu))
+        return 1;
+    bool ok = write_file(dir, GRAPHICS_FILE.file, graphics) && write_file(dir, SOUND_FILE.file, sfx) &&
+              write_file(dir, MENU_FILE.file, menu) && write_icon(dir + "/rotorduel.png", paint_icon());
     return ok ? 0 : 1;
 }
 END_OF_MAIN()

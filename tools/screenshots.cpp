@@ -15,6 +15,7 @@
 
 #include "dogfight/match.h"
 #include "frame.h"
+#include "state.h"
 #include "menu/menu.h"
 
 static std::string out_dir;   // folder the pictures are written to
@@ -104,23 +105,14 @@ int main(int argc, char** argv) {
     out_dir = argv[1];
     mkdir(out_dir.c_str(), 0755);
 
-    // Start-up as the game does it, without timer and sound.
+    // Start-up as the game does it, with the game's own pieces, without
+    // timer and sound, and from a fixed seed.
     srand(2026);
     if (allegro_init() != 0) return 1;
     install_sound(DIGI_NONE, MIDI_NONE, nullptr);
-    set_color_depth(32);
-    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, 800, 600, 0, 0) != 0) {
-        std::fprintf(stderr, "screenshots: no 800x600 window: %s\n", allegro_error);
-        return 1;
-    }
-    buffer = create_bitmap(SCREEN_W, SCREEN_H);
+    open_window();
     clear_to_color(buffer, makecol(0, 0, 0));
-    load_menu_data();
-    load_game_data();
-    reset_menu();
-    reset_menu();
-    new_match();
-    new_match();
+    set_up_game();
 
     // The front end, after a second of drifting clouds and spinning rotors.
     GameState = STATE_MENU;

@@ -8,7 +8,7 @@ add_executable(rotorduel-datgen
   ${CMAKE_SOURCE_DIR}/tools/font.cpp
   ${CMAKE_SOURCE_DIR}/tools/sounds.cpp
   ${ART_SOURCES})
-target_include_directories(rotorduel-datgen PRIVATE ${CMAKE_SOURCE_DIR}/tools)
+target_include_directories(rotorduel-datgen PRIVATE ${CMAKE_SOURCE_DIR}/tools ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(rotorduel-datgen PRIVATE PkgConfig::ALLEGRO PkgConfig::CAIRO PkgConfig::FREETYPE m)
 
 set(DATAFILE_OUTPUTS

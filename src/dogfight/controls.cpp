@@ -1,6 +1,6 @@
 // The keyboard in a match: the five control flags of each helicopter, and the
 // pause, restart and leave keys.
-#include "../frame.h"
+#include "../state.h"
 #include "../sound.h"
 #include "match.h"
 

@@ -1,7 +1,7 @@
 // The match picture: sky, ground, weather, the two players' displays, bullets
 // and the helicopters with their damage frames and spinning rotors.
 #include "../draw_helpers.h"
-#include "../frame.h"
+#include "../state.h"
 #include "match.h"
 
 static RotorScratch rotor_scratch = {};  // 34x34 tail rotor pair, 68x68 main rotor pair

@@ -1,7 +1,7 @@
 // The match's records and globals, and the setup of a new match.
 #include <cstdlib>
 
-#include "../frame.h"
+#include "../state.h"
 #include "../sound.h"
 #include "match.h"
 

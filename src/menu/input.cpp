@@ -2,7 +2,7 @@
 // spinning rotors and Credits picture.
 #include "menu.h"
 
-#include "../frame.h"
+#include "../state.h"
 
 bool menu_keys_released = false;  // every menu key has been up since the last handled press; false at start-up
 

@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "../datafile_check.h"
-#include "../frame.h"
 
 DATAFILE* menu_data = nullptr;  // "Menu Graphics.dat", loaded at start-up, unloaded by the frame at exit
 
@@ -36,7 +34,7 @@ static FONT* library_font = nullptr;  // Allegro's own font, in use again once t
 
 // Loads "Menu Graphics.dat", fills the menu Sprites and makes "univ14" the font of every text.
 void load_menu_data() {
-    menu_data = load_checked_datafile("Menu Graphics.dat", menu_dat_rules());
+    menu_data = load_checked_datafile(MENU_FILE);
 
     make_sprite(menu_background_sprite, (BITMAP*)menu_data[MENU_BACKGROUND].dat);
     make_sprite(menu_heli_1_sprite, (BITMAP*)menu_data[MENU_HELI_1].dat);
@@ -57,7 +55,7 @@ void load_menu_data() {
 
     // The font comes from the datafile already loaded; the checker made sure
     // the object named "univ14" is a font Allegro reads and draws safely.
-    DATAFILE* font_object = find_datafile_object(menu_data, "univ14");
+    DATAFILE* font_object = find_datafile_object(menu_data, MENU_FONT_NAME);
     if (!font_object || font_object->type != DAT_FONT || !font_object->dat)
         fail("Cannot load the menu font", data_file_path("Menu Graphics.dat") + ": no font object \"univ14\"");
     library_font = font;

@@ -2,33 +2,8 @@
 #pragma once
 
 #include "../assets.h"
-#include "../dogfight/match.h"
-
-// Objects of "Menu Graphics.dat" used by position; the font is found by its name.
-enum MenuObject {
-    MENU_BACKGROUND = 0,
-    MENU_HELI_1 = 1,
-    MENU_HELI_2 = 2,
-    MENU_CLOUD_0 = 3,
-    MENU_CLOUD_1 = 4,
-    MENU_CLOUD_2 = 5,
-    MENU_CLOUD_3 = 6,
-    MENU_ITEM_CREDITS = 7,
-    MENU_CREDITS_PICTURE = 8,   // fits in 250x220
-    MENU_ITEM_CONTROLS = 9,
-    MENU_TITLE = 10,
-    MENU_ITEM_ONE_PLAYER = 11,
-    MENU_ITEM_OPTIONS = 12,
-    MENU_PANEL = 13,
-    MENU_ITEM_EXIT = 14,
-    MENU_HIGHLIGHT = 15,
-    MENU_TAIL_ROTOR = 16,       // fits in 68x68
-    MENU_RESERVED_17 = 17,
-    MENU_MAIN_ROTOR = 18,       // fits in 136x136
-    MENU_ITEM_TWO_PLAYERS = 19,
-    MENU_RESERVED_20 = 20,
-    MENU_OBJECT_COUNT = 21
-};
+#include "../draw_helpers.h"
+#include "../state.h"
 
 constexpr int MENU_ITEM_COUNT = 6;     // selectable pictures of the main menu, 3 columns x 2 rows
 constexpr int MENU_CLOUD_SLOTS = 40;  // clouds drifting behind the front-end screens

@@ -3,7 +3,7 @@
 #include "menu.h"
 
 #include "../draw_helpers.h"
-#include "../frame.h"
+#include "../state.h"
 
 static RotorScratch menu_rotor_scratch = {};  // 68x68 tail rotor pair, 136x136 main rotor pair
 static BITMAP* credits_copy = nullptr;        // 250x220: the Credits picture before it is turned

@@ -348,11 +348,11 @@ TEST_F(Checker, VerdictLocatesTheFontAndSizesTheLoad) {
     menu.push_back(fixture_font_ranges("univ14", {{1, 32, 126}}));  // a second font of the same name
     Bytes bytes = fixture_body(menu);
     DatafileVerdict verdict = inspect_datafile_bytes(bytes.data(), bytes.size(), menu_dat_rules());
-    ASSERT_EQ(verdict.fault, "");
+    ASSERT_EQ(verdict.message(), "");
     EXPECT_EQ(verdict.named_index, 21);
     for (const RealFile& f : REAL_FILES) {
         DatafileVerdict real = inspect_datafile(built_file(f.name), f.rules());
-        ASSERT_EQ(real.fault, "") << f.name;
+        ASSERT_EQ(real.message(), "") << f.name;
         // Loaded at 32 bits, the pictures take at least 4 bytes a stored pixel
         // byte's worth of the file; far less than the checker's file limit times ten.
         EXPECT_GT(real.load_bytes, unpacked_bytes(built_file(f.name)).size()) << f.name;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "allegro_env.h"
+#include "catalogue.h"
 
 namespace {
 
@@ -56,38 +57,30 @@ SAMPLE* sample_at(const DATAFILE* d, int index) { return static_cast<SAMPLE*>(d[
 
 bool is_magenta(BITMAP* b, int x, int y) { return getpixel(b, x, y) == makecol32(255, 0, 255); }
 
-TEST_F(Datafiles, GraphicsHoldsTheCatalogueInOrder) {
-    const char* names[] = {"AMMO_BAR_1", "AMMO_BAR_2", "AMMO_FRAME", "HELI_1", "HELI_2", "BULLET",
-                           "GROUND_0", "BACKDROP_0", "CLOUD_0", "CLOUD_1", "CLOUD_2", "CLOUD_3",
-                           "HEALTH_BAR_1", "HEALTH_BAR_2", "HEALTH_FRAME", "RAINDROP", "GROUND_1", "BACKDROP_1",
-                           "TAIL_ROTOR", "SNOWFLAKE", "GROUND_2", "BACKDROP_2", "MAIN_ROTOR", "HELI_OVERLAY"};
-    ASSERT_EQ(object_count(graphics), 24);
-    for (int i = 0; i < 24; i++) {
-        EXPECT_EQ(graphics[i].type, DAT_BITMAP) << i;
-        EXPECT_EQ(object_name(graphics[i]), names[i]) << i;
-        EXPECT_EQ(bitmap_color_depth(bitmap_at(graphics, i)), 32) << i;
-    }
-}
-
-TEST_F(Datafiles, SfxHoldsSixSamplesInOrder) {
-    const char* names[] = {"crash", "hit", "shot", "engine", "rain", "thunder"};
-    ASSERT_EQ(object_count(sfx), 6);
-    for (int i = 0; i < 6; i++) {
-        EXPECT_EQ(sfx[i].type, DAT_SAMPLE) << i;
-        EXPECT_EQ(object_name(sfx[i]), names[i]) << i;
-    }
-}
-
-TEST_F(Datafiles, MenuHoldsItsPicturesAndTheFont) {
-    const char* names[] = {"MENU_BACKGROUND", "MENU_HELI_1", "MENU_HELI_2", "MENU_CLOUD_0", "MENU_CLOUD_1",
-                           "MENU_CLOUD_2", "MENU_CLOUD_3", "MENU_ITEM_CREDITS", "MENU_CREDITS_PICTURE",
-                           "MENU_ITEM_CONTROLS", "MENU_TITLE", "MENU_ITEM_ONE_PLAYER", "MENU_ITEM_OPTIONS",
-                           "MENU_PANEL", "MENU_ITEM_EXIT", "MENU_HIGHLIGHT", "MENU_TAIL_ROTOR", "MENU_RESERVED_17",
-                           "MENU_MAIN_ROTOR", "MENU_ITEM_TWO_PLAYERS", "MENU_RESERVED_20", "univ14"};
-    ASSERT_EQ(object_count(menu), 22);
-    for (int i = 0; i < 22; i++) {
-        EXPECT_EQ(object_name(menu[i]), names[i]) << i;
-        EXPECT_EQ(menu[i].type, i == 21 ? DAT_FONT : DAT_BITMAP) << i;
+// Each file holds its catalogue's objects in order, of their types and
+// names, the menu's font after them; every picture loaded at 32 bits.
+TEST_F(Datafiles, EachFileHoldsItsCatalogueInOrder) {
+    struct FileCase {
+        const DatafileCatalogue& catalogue;
+        DATAFILE* const& loaded;
+    } files[] = {{GRAPHICS_FILE, graphics}, {SOUND_FILE, sfx}, {MENU_FILE, menu}};
+    for (const FileCase& f : files) {
+        SCOPED_TRACE(f.catalogue.file);
+        int by_name = f.catalogue.named_object ? 1 : 0;
+        ASSERT_EQ(object_count(f.loaded), f.catalogue.count + by_name);
+        for (int i = 0; i < f.catalogue.count; i++) {
+            const CatalogueEntry& entry = f.catalogue.objects[i];
+            EXPECT_EQ(object_name(f.loaded[i]), entry.name) << i;
+            // Spare slots accept anything; the generator fills them with a bitmap.
+            EXPECT_EQ(f.loaded[i].type, entry.rule.type ? entry.rule.type : DAT_BITMAP) << i;
+            if (f.loaded[i].type == DAT_BITMAP) {
+                EXPECT_EQ(bitmap_color_depth(bitmap_at(f.loaded, i)), 32) << i;
+            }
+        }
+        if (by_name) {
+            EXPECT_EQ(object_name(f.loaded[f.catalogue.count]), f.catalogue.named_object);
+            EXPECT_EQ(f.loaded[f.catalogue.count].type, f.catalogue.named_type);
+        }
     }
 }
 

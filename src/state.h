@@ -1,0 +1,25 @@
+// The state every part of the game shares: which screen is showing, whether
+// the next logic step starts afresh, and the back buffer every frame is drawn
+// into. The frame owns the loop that reads them; the menu and the match write
+// them.
+#pragma once
+
+#include <allegro.h>
+
+// Screen states; GameState is written only by the menu keys and the match keys.
+enum {
+    STATE_MENU = 0,        // main menu
+    STATE_ONE_PLAYER = 1,  // match against the computer pilot
+    STATE_TWO_PLAYER = 2,  // two players on one keyboard
+    STATE_OPTIONS = 3,     // options screen
+    STATE_CONTROLS = 4,    // controls screen
+    STATE_CREDITS = 5,     // credits screen
+    STATE_QUIT = 6         // leaving: one last menu frame, then the loop ends
+};
+
+extern int GameState;       // current screen state, STATE_MENU at start
+extern bool reset_pending;  // next logic step first sets up the match or the menu
+extern BITMAP* buffer;      // 800x600 back buffer every frame is drawn into
+
+// The game's name: its window title and the heading of its messages.
+inline constexpr const char* GAME_NAME = "Rotor Duel";
