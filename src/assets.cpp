@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "datafile_check.h"
+#include "fast_draw.h"
 #include "state.h"
 
 DATAFILE* graphics_data = nullptr;  // "Graphics.dat": 24 bitmaps, unloaded at exit
@@ -36,6 +37,7 @@ void make_sprite(Sprite& sprite, BITMAP* bmp) {
     sprite.bmp = bmp;
     sprite.w = bmp->w;
     sprite.h = bmp->h;
+    sprite.opaque = has_no_mask_pixel(bmp);
 }
 
 // The picture of one object of "Graphics.dat".

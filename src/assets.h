@@ -16,6 +16,7 @@ struct Sprite {
     int w;        // width in pixels
     int h;        // height in pixels
     BITMAP* bmp;  // the datafile's bitmap, freed only when the datafile is unloaded
+    bool opaque = false;  // no pixel of the mask colour: drawing it is a plain copy
 };
 
 // Fills a Sprite from a bitmap: keeps the pointer and reads its size.

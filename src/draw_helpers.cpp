@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "fast_draw.h"
 #include "state.h"
 
 constexpr double TAIL_ROTOR_GEARING = 1.5;  // the tail rotor turns this many times as far as the main rotor
@@ -79,7 +80,6 @@ void draw_cloud_layer(const SkyObject clouds[], int count, float layer, int alph
     for (int i = 0; i < count; i++) {
         const SkyObject& c = clouds[i];
         if (c.layer != layer) continue;
-        set_trans_blender(128, 128, 128, alpha);
-        draw_trans_sprite(buffer, c.sprite.bmp, (int)c.x, (int)c.y);
+        draw_translucent(buffer, c.sprite.bmp, (int)c.x, (int)c.y, alpha);
     }
 }

@@ -1,6 +1,7 @@
 // The match picture: sky, ground, weather, the two players' displays, bullets
 // and the helicopters with their damage frames and spinning rotors.
 #include "../draw_helpers.h"
+#include "../fast_draw.h"
 #include "../state.h"
 #include "match.h"
 
@@ -85,17 +86,13 @@ static void draw_helicopter(const Helicopter& h) {
     bool left = h.facing == 0;
 
     if (left) {
-        if (h.health > 0) {
-            set_trans_blender(128, 128, 220, 170);
-            draw_trans_sprite(buffer, overlay, x, y);
-        }
+        if (h.health > 0) draw_translucent(buffer, overlay, x, y, 170, 220);
         masked_blit(h.body.bmp, buffer, frame_x, 1, x, body_y, h.width, h.height);
     } else {
         if (h.health > 0) {
             clear_to_color(flip_scratch, mask_colour());
-            set_trans_blender(128, 128, 128, 128);
             draw_sprite_h_flip(flip_scratch, overlay, 0, 0);
-            draw_trans_sprite(buffer, flip_scratch, x, y);
+            draw_translucent(buffer, flip_scratch, x, y, 128);
         }
         clear_to_color(flip_scratch, mask_colour());
         masked_blit(h.body.bmp, flip_scratch, frame_x, 1, 0, 0, h.width, h.height);
@@ -115,8 +112,10 @@ static void draw_helicopter(const Helicopter& h) {
 void draw_match() {
     make_scratch_bitmaps();
 
-    draw_sprite(buffer, backdrop_sprites[scene].bmp, 0, 0);
-    draw_sprite(buffer, ground_sprites[scene].bmp, 0, SCREEN_H - ground_sprites[scene].h);
+    const Sprite& backdrop = backdrop_sprites[scene];
+    const Sprite& ground = ground_sprites[scene];
+    draw_picture(buffer, backdrop.bmp, backdrop.opaque, 0, 0);
+    draw_picture(buffer, ground.bmp, ground.opaque, 0, SCREEN_H - ground.h);
 
     bool clear_sky = scene == 0;
     draw_precipitation_layer(1.0);

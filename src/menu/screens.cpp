@@ -3,6 +3,7 @@
 #include "menu.h"
 
 #include "../draw_helpers.h"
+#include "../fast_draw.h"
 #include "../state.h"
 
 static RotorScratch menu_rotor_scratch = {};  // 68x68 tail rotor pair, 136x136 main rotor pair
@@ -50,15 +51,18 @@ static const CreditsRow credits_rows[] = {
 
 static const char* const credits_footer = "2026 Rotor Duel Studio";  // year and studio, under the credits
 
+// Alpha of the title, the items and the panel.
+constexpr int FRAME_ALPHA = 180;
+
 // The panel behind the text of the three sub-screens, at the frame's alpha.
 static void draw_panel() {
-    draw_trans_sprite(buffer, menu_panel_sprite.bmp, SCREEN_W / 2 - menu_panel_sprite.w / 2, 120);
+    draw_translucent(buffer, menu_panel_sprite.bmp, SCREEN_W / 2 - menu_panel_sprite.w / 2, 120, FRAME_ALPHA);
 }
 
 // The six items at the frame's alpha, then the highlight opaque over the selected one.
 static void draw_main_menu() {
     for (int i = 0; i < MENU_ITEM_COUNT; i++)
-        draw_trans_sprite(buffer, menu_items[i].sprite.bmp, (int)menu_items[i].x, (int)menu_items[i].y);
+        draw_translucent(buffer, menu_items[i].sprite.bmp, (int)menu_items[i].x, (int)menu_items[i].y, FRAME_ALPHA);
     const MenuItem& selected = menu_items[menu_selection];
     draw_sprite(buffer, menu_highlight_sprite.bmp, (int)selected.x, (int)selected.y);
 }
@@ -106,14 +110,13 @@ void draw_menu() {
         credits_turned = create_bitmap(250, 220);
     }
 
-    draw_sprite(buffer, menu_background_sprite.bmp, 0, 0);
+    draw_picture(buffer, menu_background_sprite.bmp, menu_background_sprite.opaque, 0, 0);
 
     // Only the back layer of clouds shows on the menu screens.
     draw_cloud_layer(menu_clouds, menu_cloud_count, 1.0, 190);
 
-    // The title; its alpha of 180 also serves every translucent picture after it.
-    set_trans_blender(128, 128, 128, 180);
-    draw_trans_sprite(buffer, menu_title_sprite.bmp, SCREEN_W / 2 - menu_title_sprite.w / 2, 15);
+    // The title, at the alpha the items and the panel share.
+    draw_translucent(buffer, menu_title_sprite.bmp, SCREEN_W / 2 - menu_title_sprite.w / 2, 15, FRAME_ALPHA);
 
     switch (GameState) {
     case STATE_MENU:

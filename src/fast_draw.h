@@ -1,0 +1,25 @@
+// Faster forms of the two drawing calls that dominate a frame, each giving
+// exactly the pixels of the Allegro call it stands in for: an opaque picture
+// copied instead of drawn masked, and the one translucent blend the game uses
+// (set_trans_blender(r, g, b, alpha) then draw_trans_sprite, 32-bit to
+// 32-bit) in a plain loop the compiler vectorises.
+#pragma once
+
+#include <allegro.h>
+
+// When set, the forms below make the Allegro calls they stand in for: the
+// reference the tests compare the fast forms with, pixel for pixel.
+extern bool plain_drawing;
+
+// Whether a picture has no pixel of the mask colour, so drawing it masked is
+// the same as copying it. Looked at once, when its datafile is loaded.
+bool has_no_mask_pixel(BITMAP* picture);
+
+// draw_sprite(target, picture, x, y) for a picture known to be opaque or not.
+void draw_picture(BITMAP* target, BITMAP* picture, bool opaque, int x, int y);
+
+// set_trans_blender(128, 128, blue, alpha) and draw_trans_sprite(target,
+// picture, x, y): mask-coloured pixels skipped, the others mixed with what is
+// under them at alpha. The blender is set either way, as later Allegro calls
+// may rely on it. (At 32 bits only alpha changes the mix, not blue.)
+void draw_translucent(BITMAP* target, BITMAP* picture, int x, int y, int alpha, int blue = 128);
