@@ -10,6 +10,7 @@
 #include "allegro_env.h"
 #include "dat_fixtures.h"
 #include "datafile_check.h"
+#include "scratch_dir.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -36,16 +37,6 @@ const RealFile REAL_FILES[] = {
 std::string check(const Bytes& bytes, const DatafileRules& rules) {
     return check_datafile_bytes(bytes.data(), bytes.size(), rules);
 }
-
-// A scratch directory for fixture files, removed with its files afterwards.
-struct ScratchDir {
-    std::string path;
-    ScratchDir() {
-        char tmpl[] = "/tmp/rotorduel-check-XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~ScratchDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-};
 
 class Checker : public ::testing::Test {
 protected:
@@ -363,10 +354,10 @@ TEST_F(Checker, VerdictLocatesTheFontAndSizesTheLoad) {
 // A packed file that unpacks to more than the limit is refused without
 // being kept whole in memory.
 TEST_F(Checker, FileUnpackingBeyondTheLimitIsRefused) {
-    ScratchDir dir;
+    ScratchDir dir("rotorduel-check");
     Bytes huge = fixture_body(good_sfx_objects());
     huge.resize(MAX_DATAFILE_BYTES + 1, 0);
-    std::string path = dir.path + "/huge.dat";
+    std::string path = dir.file("huge.dat");
     ASSERT_TRUE(write_fixture_file(path, huge, true));
     EXPECT_NE(check_datafile(path, sfx_dat_rules()).find("is too large: over 16 MB"), std::string::npos);
 }
@@ -384,7 +375,7 @@ TEST_F(Checker, BrokenBytesFailWithWordsNamingTheFault) {
 
 // Files on disk: the reader's own faults, and both packed and plain files.
 TEST_F(Checker, FilesOnDiskFailWithWordsNamingTheFault) {
-    ScratchDir dir;
+    ScratchDir dir("rotorduel-check");
     struct FileCase {
         const char* situation;
         Bytes body;         // written through the packfile layer, unless raw
@@ -406,7 +397,7 @@ TEST_F(Checker, FilesOnDiskFailWithWordsNamingTheFault) {
     };
     int n = 0;
     for (const FileCase& c : cases) {
-        std::string path = dir.path + "/case" + std::to_string(n++) + ".dat";
+        std::string path = dir.file("case" + std::to_string(n++) + ".dat");
         if (c.raw) {
             FILE* f = std::fopen(path.c_str(), "wb");
             ASSERT_NE(f, nullptr);
@@ -423,11 +414,11 @@ TEST_F(Checker, FilesOnDiskFailWithWordsNamingTheFault) {
             EXPECT_NE(fault.find(path), std::string::npos) << c.situation << ": the message names the file";
         }
     }
-    std::string missing = check_datafile(dir.path + "/nothing here.dat", graphics_dat_rules());
-    EXPECT_NE(missing.find("\"" + dir.path + "/nothing here.dat\" is missing"), std::string::npos) << missing;
-    EXPECT_NE(check_datafile(dir.path, graphics_dat_rules()).find("unreadable"), std::string::npos);
+    std::string missing = check_datafile(dir.file("nothing here.dat"), graphics_dat_rules());
+    EXPECT_NE(missing.find("\"" + dir.file("nothing here.dat") + "\" is missing"), std::string::npos) << missing;
+    EXPECT_NE(check_datafile(dir.path(), graphics_dat_rules()).find("unreadable"), std::string::npos);
     if (geteuid() != 0) {  // root reads every file regardless of its permissions
-        std::string locked = dir.path + "/locked.dat";
+        std::string locked = dir.file("locked.dat");
         ASSERT_TRUE(write_fixture_file(locked, fixture_body(graphics), true));
         chmod(locked.c_str(), 0);
         EXPECT_NE(check_datafile(locked, graphics_dat_rules()).find("unreadable"), std::string::npos);

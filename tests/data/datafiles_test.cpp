@@ -13,6 +13,7 @@
 
 #include "allegro_env.h"
 #include "catalogue.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -352,20 +353,16 @@ std::string file_bytes(const std::string& path) {
 
 // Two runs of the generator make the same bytes as the build did.
 TEST(Generator, RebuildsAreByteIdentical) {
-    char a[] = "/tmp/rotorduel-gen-a-XXXXXX";
-    char b[] = "/tmp/rotorduel-gen-b-XXXXXX";
-    ASSERT_NE(mkdtemp(a), nullptr);
-    ASSERT_NE(mkdtemp(b), nullptr);
+    ScratchDir a("rotorduel-gen-a"), b("rotorduel-gen-b");
     std::string gen = "ASAN_OPTIONS=detect_leaks=0 '" + built_file("rotorduel-datgen") + "' ";
-    ASSERT_EQ(std::system((gen + a).c_str()), 0);
-    ASSERT_EQ(std::system((gen + b).c_str()), 0);
+    ASSERT_EQ(std::system((gen + "'" + a.path() + "'").c_str()), 0);
+    ASSERT_EQ(std::system((gen + "'" + b.path() + "'").c_str()), 0);
     for (const char* name : {"Graphics.dat", "Sfx.dat", "Menu Graphics.dat", "rotorduel.png"}) {
-        std::string first = file_bytes(std::string(a) + "/" + name);
+        std::string first = file_bytes(a.file(name));
         EXPECT_GT(first.size(), 100u) << name;
-        EXPECT_EQ(first, file_bytes(std::string(b) + "/" + name)) << name;
+        EXPECT_EQ(first, file_bytes(b.file(name))) << name;
         EXPECT_EQ(first, file_bytes(built_file(name))) << name;
     }
-    std::system((std::string("rm -rf ") + a + " " + b).c_str());
 }
 
 } // namespace

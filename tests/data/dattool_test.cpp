@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "allegro_env.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -41,15 +42,10 @@ uint32_t le32_at(const std::string& s, size_t at) {
 
 class Dattool : public ::testing::Test {
 protected:
-    std::string dir;
+    ScratchDir scratch{"rotorduel-dattool"};
+    std::string dir = scratch.path();  // where the tool exports to
     std::string tool = "ASAN_OPTIONS=detect_leaks=0 '" + built_file("dattool") + "' ";
-    void SetUp() override {
-        init_allegro_headless();
-        char tmpl[] = "/tmp/rotorduel-dattool-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+    void SetUp() override { init_allegro_headless(); }
 };
 
 TEST_F(Dattool, ListsEveryObjectWithTypeNameAndSize) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "allegro_env.h"
+#include "scratch_dir.h"
 #include "whole_path.h"
 
 namespace fs = std::filesystem;
@@ -25,10 +26,8 @@ std::vector<fs::path> inputs_in(const std::string& folder) {
 WholePathResult replay(const fs::path& input) {
     std::ifstream in(input, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    fs::path scratch = fs::temp_directory_path() / ("rotorduel-replay-" + input.filename().string() + ".dat");
-    WholePathResult result = run_whole_path(bytes.data(), bytes.size(), scratch.string());
-    fs::remove(scratch);
-    return result;
+    ScratchDir scratch("rotorduel-replay");
+    return run_whole_path(bytes.data(), bytes.size(), scratch.file(input.filename().string() + ".dat"));
 }
 
 class WholePath : public ::testing::Test {

@@ -47,8 +47,7 @@ TEST_F(ControlsTest, EachKeySetsItsOwnFlagOnlyWhereItIsListenedTo) {
     for (const Situation& sit : SITUATIONS) {
         for (const KeyCase& kc : KEY_CASES) {
             SCOPED_TRACE(testing::Message() << sit.name << ", key " << kc.key);
-            release_all_keys();
-            key[kc.key] = 1;
+            hold({kc.key});
             match_steps = sit.steps;
             versus_computer = sit.computer;
             for (int i = 0; i < 2; i++) {
@@ -80,8 +79,7 @@ TEST_F(ControlsTest, FireKeysFirstShootInTheEleventhStep) {
     const int pairs[][2] = {{KEY_ENTER, KEY_LCONTROL}, {KEY_SPACE, KEY_LSHIFT}, {KEY_RCONTROL, KEY_LCONTROL}};
     for (auto& p : pairs) {
         start_match(0);
-        release_all_keys();
-        key[p[0]] = key[p[1]] = 1;
+        hold({p[0], p[1]});
         int first = 0;
         for (int step = 1; step <= 20 && first == 0; step++) {
             update_match();

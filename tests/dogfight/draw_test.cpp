@@ -11,6 +11,7 @@
 #include "allegro_env.h"
 #include "dogfight/match.h"
 #include "frame.h"
+#include "headless_screen.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ struct Box {
     int x0, y0, x1, y1;
 };
 
-class MatchPicture : public ::testing::Test {
+class MatchPicture : public HeadlessScreenTest {
 protected:
     // Fixture colours, all distinct and none of them magenta.
     int mask, black, white;
@@ -40,29 +41,16 @@ protected:
     int bullet_colour, overlay_left_colour, overlay_right_colour;
     int tail_colour, main_colour, cloud_colour, rain_colour, snow_colour;
 
-    BITMAP* frame = nullptr;  // stands in for the screen
-    std::vector<BITMAP*> made;
     DATAFILE fake_graphics[GFX_COUNT + 1];
     BITMAP* tail_rotor[3];
     BITMAP* main_rotor[3];
-    GFX_DRIVER fake_driver;
 
     // Everything the drawing reads or writes, put back after each test.
-    BITMAP* saved_screen;
-    BITMAP* saved_buffer;
-    GFX_DRIVER* saved_driver;
     DATAFILE* saved_graphics;
     std::vector<Sprite> saved_sprites;
     Helicopter saved_helicopters[2];
     SkyObject saved_clouds[40], saved_precipitation[120];
     int saved_cloud_count, saved_precipitation_count, saved_scene;
-
-    BITMAP* solid(int w, int h, int colour) {
-        BITMAP* b = create_bitmap(w, h);
-        clear_to_color(b, colour);
-        made.push_back(b);
-        return b;
-    }
 
     // A bar fill whose first column has the bar's colour and the rest another,
     // so stretching any other column shows.
@@ -104,7 +92,7 @@ protected:
     }
 
     void SetUp() override {
-        init_allegro_headless();
+        ASSERT_NO_FATAL_FAILURE(HeadlessScreenTest::SetUp());
         mask = makecol(255, 0, 255);
         black = makecol(0, 0, 0);
         white = makecol(255, 255, 255);
@@ -129,9 +117,6 @@ protected:
         rain_colour = makecol(150, 160, 170);
         snow_colour = makecol(255, 255, 250);
 
-        saved_screen = screen;
-        saved_buffer = buffer;
-        saved_driver = gfx_driver;
         saved_graphics = graphics_data;
         for (Sprite* s : sprite_globals()) saved_sprites.push_back(*s);
         for (int i = 0; i < 2; i++) saved_helicopters[i] = helicopters[i];
@@ -140,15 +125,6 @@ protected:
         saved_cloud_count = cloud_count;
         saved_precipitation_count = precipitation_count;
         saved_scene = scene;
-
-        // A screen of the game's size without a window.
-        fake_driver = GFX_DRIVER();
-        fake_driver.w = 800;
-        fake_driver.h = 600;
-        gfx_driver = &fake_driver;
-        frame = solid(800, 600, makecol(1, 2, 3));
-        screen = frame;
-        buffer = solid(800, 600, black);
 
         for (int s = 0; s < 3; s++) {
             make_sprite(backdrop_sprites[s], solid(800, 600, backdrop_colour[s]));
@@ -203,9 +179,6 @@ protected:
     }
 
     void TearDown() override {
-        screen = saved_screen;
-        buffer = saved_buffer;
-        gfx_driver = saved_driver;
         graphics_data = saved_graphics;
         std::vector<Sprite*> sprites = sprite_globals();
         for (size_t i = 0; i < sprites.size(); i++) *sprites[i] = saved_sprites[i];
@@ -215,7 +188,7 @@ protected:
         cloud_count = saved_cloud_count;
         precipitation_count = saved_precipitation_count;
         scene = saved_scene;
-        for (BITMAP* b : made) destroy_bitmap(b);
+        HeadlessScreenTest::TearDown();
     }
 
     // Puts helicopter i at a place with the given health and facing, full
@@ -251,7 +224,7 @@ protected:
         return o;
     }
 
-    int at(int x, int y) const { return getpixel(frame, x, y); }
+    int at(int x, int y) const { return getpixel(screen_bmp, x, y); }
 
     // How many pixels in a row, from x rightward, have the colour.
     int run_from(int x, int y, int colour) const {
@@ -280,20 +253,6 @@ protected:
                     b.y1 = std::max(b.y1, y + 1);
                 }
         return b;
-    }
-
-    // The library's translucent blend of one pixel over another at an alpha.
-    static int blend(int over, int under, int alpha) {
-        BITMAP* src = create_bitmap(1, 1);
-        BITMAP* dst = create_bitmap(1, 1);
-        putpixel(src, 0, 0, over);
-        putpixel(dst, 0, 0, under);
-        set_trans_blender(128, 128, 128, alpha);
-        draw_trans_sprite(dst, src, 0, 0);
-        int c = getpixel(dst, 0, 0);
-        destroy_bitmap(src);
-        destroy_bitmap(dst);
-        return c;
     }
 
     // The frame colour expected inside helicopter i's 80x44 box at column c,

@@ -37,8 +37,7 @@ TEST_F(FlightTest, HeldKeysGainTheirNetSpeedEveryStep) {
         SCOPED_TRACE(c.name);
         start_match(0);
         hover_player_one(400, 250);
-        release_all_keys();
-        for (int k : c.keys) key[k] = 1;
+        hold(c.keys);
         for (int step = 1; step <= n; step++) update_match();
         const Helicopter& h = helicopters[0];
         EXPECT_NEAR(h.vx, c.gain_x * n, 1e-5);

@@ -124,8 +124,7 @@ TEST_F(GunsTest, ABulletLeavesTheMuzzleAndMovesInTheSameStep) {
             h.y = 200;
             helicopters[1].x = 700;
             match_steps = 100;
-            release_all_keys();
-            key[KEY_ENTER] = key[c.arrow] = 1;
+            hold({KEY_ENTER, c.arrow});
             srand(seed_for_spread(r));
             update_match();
             const Bullet& b = h.bullets[0];

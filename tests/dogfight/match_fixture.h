@@ -1,6 +1,6 @@
-// A match without a window or datafiles: an 800x600 stand-in for the screen
-// driver (so SCREEN_W and SCREEN_H read as in the game), picture sizes in the
-// Sprites the logic reads, clear keys, and a log of every sound.
+// A match without a window or datafiles: the shared headless screen (so
+// SCREEN_W and SCREEN_H read as in the game), picture sizes in the Sprites
+// the logic reads, clear keys, and a log of every sound.
 #pragma once
 
 #include <allegro.h>
@@ -8,12 +8,13 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "assets.h"
 #include "dogfight/match.h"
 #include "frame.h"
+#include "headless_screen.h"
+#include "keys.h"
 #include "sound.h"
 
 // Ground strip heights of the clear, rain and snow scenes, in pixels.
@@ -35,20 +36,10 @@ inline unsigned seed_for_scene(int s, unsigned from = 1) {
     }
 }
 
-// Releases every key.
-inline void release_all_keys() {
-    for (int k = 0; k < KEY_MAX; k++) key[k] = 0;
-}
-
-class MatchTest : public ::testing::Test {
+class MatchTest : public HeadlessScreenTest {
 protected:
     void SetUp() override {
-        saved_driver_ = gfx_driver;
-        std::memset(&driver_, 0, sizeof driver_);
-        driver_.w = 800;
-        driver_.h = 600;
-        gfx_driver = &driver_;
-
+        ASSERT_NO_FATAL_FAILURE(HeadlessScreenTest::SetUp());
         saved_bullet_ = bullet_sprite;
         saved_heli_[0] = heli_1_sprite;
         saved_heli_[1] = heli_2_sprite;
@@ -64,7 +55,6 @@ protected:
         heli_1_sprite = {487, 45, nullptr};
         heli_2_sprite = {487, 45, nullptr};
 
-        release_all_keys();
         GameState = STATE_TWO_PLAYER;
         paused = false;
         versus_computer = false;
@@ -77,7 +67,6 @@ protected:
 
     void TearDown() override {
         sound_log = nullptr;
-        release_all_keys();
         paused = false;
         GameState = STATE_MENU;
         bullet_sprite = saved_bullet_;
@@ -86,7 +75,7 @@ protected:
         for (int i = 0; i < 3; i++) ground_sprites[i] = saved_ground_[i];
         for (int i = 0; i < 4; i++) cloud_sprites[i] = saved_cloud_[i];
         for (int i = 0; i < 2; i++) precipitation_sprites[i] = saved_precip_[i];
-        gfx_driver = saved_driver_;
+        HeadlessScreenTest::TearDown();
     }
 
     // Sets up a match of the given scene in the given screen state.
@@ -117,7 +106,5 @@ protected:
     std::vector<SoundEvent> sounds;  // every play and stop since the last clear
 
 private:
-    GFX_DRIVER driver_;
-    GFX_DRIVER* saved_driver_ = nullptr;
     Sprite saved_bullet_, saved_heli_[2], saved_ground_[3], saved_cloud_[4], saved_precip_[2];
 };

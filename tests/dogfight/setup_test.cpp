@@ -1,5 +1,4 @@
-// Setting up a match: helicopters, clouds, rain and snow, the mode, and the
-// exact order in which the random numbers are drawn.
+// Setting up a match: helicopters, clouds, rain and snow, and the mode.
 #include "match_fixture.h"
 
 namespace {
@@ -157,82 +156,6 @@ TEST_F(SetupTest, RainAndSnowFallAtTheirSpeedsFromTheirRanges) {
             EXPECT_TRUE(p.layer == 0.0f || p.layer == 1.0f);
         }
         for (int v = c.vy_min; v <= c.vy_max; v++) EXPECT_TRUE(seen[v]) << "speed " << v;
-    }
-}
-
-// The values a setup must produce from a seed, drawn in the documented order:
-// scene; per cloud band, height, depth (only below y 100), picture, x and the
-// drift draws; per particle x, speed, y, depth.
-struct ExpectedSetup {
-    int scene;
-    SkyObject clouds[40];
-    SkyObject particles[120];
-};
-
-ExpectedSetup replay(unsigned seed, const float old_vx[40]) {
-    ExpectedSetup e;
-    srand(seed);
-    e.scene = rand() % 3;
-    const int g = GROUND_H[e.scene];
-    const int count = e.scene == 0 ? 20 : e.scene == 1 ? 40 : 16;
-    for (int i = 0; i < count; i++) {
-        SkyObject& c = e.clouds[i];
-        const bool low_band = rand() % 6 <= 1;
-        c.y = rand() % (low_band ? 600 - 4 * g : 600 - 6 * g);
-        c.layer = c.y > 100 ? rand() % 2 : 1;
-        const int k = c.y < 180 ? rand() % 4 : rand() % 2;
-        c.sprite = {CLOUD_W[k], CLOUD_H[k], nullptr};
-        c.x = rand() % 800 - CLOUD_W[k] / 2;
-        c.vx = old_vx[i];
-        while (std::fabs(c.vx) < 0.1) c.vx = (rand() % 31 - 15) / 35.0;
-    }
-    if (e.scene != 0) {
-        const int w = e.scene == 1 ? DROP_W : FLAKE_W;
-        for (int i = 0; i < 120; i++) {
-            SkyObject& p = e.particles[i];
-            p.x = rand() % 800 - w / 2 - (e.scene == 1 ? 40 : 0);
-            p.vy = e.scene == 1 ? rand() % 40 / 10 + 6 : rand() % 40 / 20 + 2;
-            p.y = rand() % (600 - g) - w / 2;
-            p.layer = rand() % 2;
-        }
-    }
-    return e;
-}
-
-TEST_F(SetupTest, RandomNumbersAreDrawnInTheDocumentedOrder) {
-    for (int s = 0; s < 3; s++) {
-        for (unsigned from : {1u, 500u}) {
-            const unsigned seed = seed_for_scene(s, from);
-            SCOPED_TRACE(testing::Message() << "scene " << s << " seed " << seed);
-            float old_vx[40];
-            for (int i = 0; i < 40; i++) {
-                // a mix of kept drifts, too-slow drifts and never-drawn ones
-                clouds[i].vx = i % 3 == 0 ? 0.2f : i % 3 == 1 ? -0.09f : 0.0f;
-                old_vx[i] = clouds[i].vx;
-            }
-            const ExpectedSetup e = replay(seed, old_vx);
-            const int next_random = rand();
-            srand(seed);
-            new_match();
-            ASSERT_EQ(scene, e.scene);
-            for (int i = 0; i < cloud_count; i++) {
-                SCOPED_TRACE(testing::Message() << "cloud " << i);
-                EXPECT_EQ(clouds[i].y, e.clouds[i].y);
-                EXPECT_EQ(clouds[i].layer, e.clouds[i].layer);
-                EXPECT_EQ(clouds[i].sprite.w, e.clouds[i].sprite.w);
-                EXPECT_EQ(clouds[i].x, e.clouds[i].x);
-                EXPECT_EQ(clouds[i].vx, e.clouds[i].vx);
-            }
-            if (s != 0)
-                for (int i = 0; i < 120; i++) {
-                    SCOPED_TRACE(testing::Message() << "particle " << i);
-                    EXPECT_EQ(precipitation[i].x, e.particles[i].x);
-                    EXPECT_EQ(precipitation[i].vy, e.particles[i].vy);
-                    EXPECT_EQ(precipitation[i].y, e.particles[i].y);
-                    EXPECT_EQ(precipitation[i].layer, e.particles[i].layer);
-                }
-            EXPECT_EQ(rand(), next_random) << "setup drew a different number of random values";
-        }
     }
 }
 

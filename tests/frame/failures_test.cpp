@@ -18,96 +18,49 @@
 
 #include "allegro_env.h"
 #include "assets.h"
+#include "dat_fixtures.h"
+#include "scratch_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-// One object of a datafile, kept as stored: its properties, type and contents.
-struct StoredObject {
-    Bytes properties;  // every "prop" record in front of the object, as stored
-    uint32_t type;     // four-letter type id
-    Bytes contents;    // the object's data
-};
-
-uint32_t read_be32(const Bytes& b, size_t at) {
-    return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
-}
-void put_be32(Bytes& b, uint32_t v) {
-    for (int s = 24; s >= 0; s -= 8) b.push_back((unsigned char)((v >> s) & 0xFF));
-}
-
-// The objects of a datafile, read through Allegro's packfile layer.
-std::vector<StoredObject> read_objects(const std::string& path) {
-    PACKFILE* f = pack_fopen(path.c_str(), F_READ_PACKED);
-    EXPECT_NE(f, nullptr) << path;
-    Bytes body;
-    int c;
-    while ((c = pack_getc(f)) != EOF) body.push_back((unsigned char)c);
-    pack_fclose(f);
-    EXPECT_EQ(read_be32(body, 0), (uint32_t)DAT_MAGIC);
-    uint32_t count = read_be32(body, 4);
-    size_t at = 8;
-    std::vector<StoredObject> objects;
-    for (uint32_t i = 0; i < count; i++) {
-        StoredObject o;
-        size_t start = at;
-        while (read_be32(body, at) == (uint32_t)DAT_PROPERTY) at += 12 + read_be32(body, at + 8);
-        o.properties.assign(body.begin() + start, body.begin() + at);
-        o.type = read_be32(body, at);
-        uint32_t size = read_be32(body, at + 4);
-        at += 12;
-        o.contents.assign(body.begin() + at, body.begin() + at + size);
-        at += size;
-        objects.push_back(o);
-    }
+// The objects of one of the installed datafiles, read through Allegro's
+// packfile layer with their properties kept as stored.
+std::vector<FixtureObject> read_objects(const std::string& path) {
+    Bytes body = unpacked_bytes(path);
+    EXPECT_FALSE(body.empty()) << path;
+    std::vector<FixtureObject> objects;
+    EXPECT_TRUE(read_fixture_objects(body, objects)) << path;
     return objects;
 }
 
 // Writes objects as a packed datafile, as the game's own files are stored.
-void write_objects(const std::string& path, const std::vector<StoredObject>& objects) {
-    Bytes body;
-    put_be32(body, DAT_MAGIC);
-    put_be32(body, (uint32_t)objects.size());
-    for (const StoredObject& o : objects) {
-        body.insert(body.end(), o.properties.begin(), o.properties.end());
-        put_be32(body, o.type);
-        put_be32(body, (uint32_t)o.contents.size());
-        put_be32(body, (uint32_t)o.contents.size());
-        body.insert(body.end(), o.contents.begin(), o.contents.end());
-    }
-    PACKFILE* f = pack_fopen(path.c_str(), F_WRITE_PACKED);
-    ASSERT_NE(f, nullptr) << path;
-    pack_fwrite(body.data(), (long)body.size(), f);
-    pack_fclose(f);
+void write_objects(const std::string& path, const std::vector<FixtureObject>& objects) {
+    ASSERT_TRUE(write_fixture_file(path, fixture_body(objects), true)) << path;
 }
 
 // A stored bitmap made h rows high, keeping its width, depth and top rows.
-void set_bitmap_height(StoredObject& o, int h) {
-    int w = (o.contents[2] << 8) | o.contents[3];
-    int old_h = (o.contents[4] << 8) | o.contents[5];
-    size_t bytes_per_pixel = (o.contents.size() - 6) / (size_t(w) * old_h);
-    o.contents[4] = (unsigned char)(h >> 8);
-    o.contents[5] = (unsigned char)(h & 0xFF);
-    o.contents.resize(6 + bytes_per_pixel * w * h, 0x20);
+void set_bitmap_height(FixtureObject& o, int h) {
+    int w = (o.body[2] << 8) | o.body[3];
+    int old_h = (o.body[4] << 8) | o.body[5];
+    size_t bytes_per_pixel = (o.body.size() - 6) / (size_t(w) * old_h);
+    o.body[4] = (unsigned char)(h >> 8);
+    o.body[5] = (unsigned char)(h & 0xFF);
+    o.body.resize(6 + bytes_per_pixel * w * h, 0x20);
 }
 
 // The game and its three data files in a scratch folder of their own.
 struct Install {
-    fs::path dir;
+    ScratchDir dir{"rotorduel-failure"};
 
     Install() {
-        char pattern[] = "/tmp/rotorduel-failure-XXXXXX";
-        dir = mkdtemp(pattern);
-        fs::copy_file(built_file("rotorduel"), dir / "rotorduel");
+        fs::copy_file(built_file("rotorduel"), path("rotorduel"));
         for (const char* name : {"Graphics.dat", "Sfx.dat", "Menu Graphics.dat"})
-            fs::copy_file(built_file(name), dir / name);
+            fs::copy_file(built_file(name), path(name));
     }
-    ~Install() { fs::remove_all(dir); }
 
-    std::string path(const std::string& name) const { return (dir / name).string(); }
+    std::string path(const std::string& name) const { return dir.file(name); }
 
     // Runs the game from another folder with no display; returns what it
     // printed (both streams) and sets status to its exit status, or to -1
@@ -140,14 +93,14 @@ struct FailureCase {
 
 void remove_file(const Install& in, const char* name) { fs::remove(in.path(name)); }
 
-void edit_objects(const Install& in, const char* name, const std::function<void(std::vector<StoredObject>&)>& change) {
-    std::vector<StoredObject> objects = read_objects(in.path(name));
+void edit_objects(const Install& in, const char* name, const std::function<void(std::vector<FixtureObject>&)>& change) {
+    std::vector<FixtureObject> objects = read_objects(in.path(name));
     change(objects);
     write_objects(in.path(name), objects);
 }
 
 // The objects of another of the game's data files.
-std::vector<StoredObject> objects_of(const Install& in, const char* name) { return read_objects(in.path(name)); }
+std::vector<FixtureObject> objects_of(const Install& in, const char* name) { return read_objects(in.path(name)); }
 
 const std::vector<FailureCase>& failure_cases() {
     static const std::vector<FailureCase> cases = {
@@ -171,34 +124,34 @@ const std::vector<FailureCase>& failure_cases() {
          },
          {"unreadable"}},
         {"Graphics.dat with only 20 pictures", "Graphics.dat",
-         [](const Install& in) { edit_objects(in, "Graphics.dat", [](std::vector<StoredObject>& o) { o.resize(20); }); },
+         [](const Install& in) { edit_objects(in, "Graphics.dat", [](std::vector<FixtureObject>& o) { o.resize(20); }); },
          {"too few objects", "found 20, needs 24"}},
         {"a picture where Sfx.dat's engine sound belongs", "Sfx.dat",
          [](const Install& in) {
-             StoredObject picture = objects_of(in, "Graphics.dat")[5];
-             edit_objects(in, "Sfx.dat", [&](std::vector<StoredObject>& o) { o[3] = picture; });
+             FixtureObject picture = objects_of(in, "Graphics.dat")[5];
+             edit_objects(in, "Sfx.dat", [&](std::vector<FixtureObject>& o) { o[3] = picture; });
          },
          {"object 3", "wrong type", "engine sound"}},
         {"a bullet-sized picture as helicopter 1's body sheet", "Graphics.dat",
          [](const Install& in) {
-             edit_objects(in, "Graphics.dat", [](std::vector<StoredObject>& o) { o[GFX_HELI_1] = o[GFX_BULLET]; });
+             edit_objects(in, "Graphics.dat", [](std::vector<FixtureObject>& o) { o[GFX_HELI_1] = o[GFX_BULLET]; });
          },
          {"object 3", "too small", "Player 1's helicopter"}},
         {"a rain-scene ground strip 120 pixels high", "Graphics.dat",
          [](const Install& in) {
              edit_objects(in, "Graphics.dat",
-                          [](std::vector<StoredObject>& o) { set_bitmap_height(o[GFX_GROUND_1], 120); });
+                          [](std::vector<FixtureObject>& o) { set_bitmap_height(o[GFX_GROUND_1], 120); });
          },
          {"object 16", "too large", "120 pixels", "ground strip of the rain scene", "less than 100 pixels high"}},
         {"a ground strip exactly 100 pixels high", "Graphics.dat",
          [](const Install& in) {
              edit_objects(in, "Graphics.dat",
-                          [](std::vector<StoredObject>& o) { set_bitmap_height(o[GFX_GROUND_0], 100); });
+                          [](std::vector<FixtureObject>& o) { set_bitmap_height(o[GFX_GROUND_0], 100); });
          },
          {"object 6", "ground strip of the clear scene", "less than 100 pixels high"}},
         {"Menu Graphics.dat without its font", "Menu Graphics.dat",
          [](const Install& in) {
-             edit_objects(in, "Menu Graphics.dat", [](std::vector<StoredObject>& o) { o.resize(21); });
+             edit_objects(in, "Menu Graphics.dat", [](std::vector<FixtureObject>& o) { o.resize(21); });
          },
          {"univ14"}},
     };

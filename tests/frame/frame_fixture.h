@@ -13,31 +13,22 @@
 #include "assets.h"
 #include "dogfight/match.h"
 #include "frame.h"
+#include "headless_screen.h"
 #include "menu/menu.h"
 #include "sound.h"
 
-class FrameTest : public ::testing::Test {
+class FrameTest : public HeadlessScreenTest {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Exactly these keys down, every other key up.
-    static void hold(std::initializer_list<int> keys);
     // The main menu as after start-up: laid out, highlight on the given item,
     // menu keys armed, no reset pending.
     static void on_menu(int selection);
     // Fills the screen with a colour no frame contains, so a drawn frame shows.
     void blank_screen();
-    // Everything on the screen, row by row.
-    std::vector<uint32_t> screen_pixels();
     // The frame the given draw routine makes of the current state, as it reaches the screen.
     std::vector<uint32_t> reference_frame(void (*draw)());
 
-    BITMAP* screen_bmp = nullptr;  // stands in for the window
     std::vector<SoundEvent> sounds;  // every sample played or stopped during the test
-
-private:
-    GFX_DRIVER fake_driver_{};  // gives SCREEN_W and SCREEN_H their 800 x 600
-    GFX_DRIVER* saved_driver_ = nullptr;
-    BITMAP* saved_screen_ = nullptr;
 };

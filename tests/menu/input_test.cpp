@@ -98,8 +98,7 @@ TEST_P(MenuKeys, EndsWhereThePlayerExpects) {
     menu_keys_released = k.released;
     reset_pending = false;
     for (const std::vector<int>& held : k.steps) {
-        hold({});
-        for (int code : held) key[code] = 1;
+        hold(held);
         update_menu();
     }
     EXPECT_EQ(GameState, k.want_state);

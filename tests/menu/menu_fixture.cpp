@@ -35,21 +35,8 @@ extern "C" int rand() noexcept {
 // ---- The fixture ----
 
 void MenuFixture::SetUp() {
-    init_allegro_headless();
-
-    saved_driver_ = gfx_driver;
-    fake_driver_.w = 800;
-    fake_driver_.h = 600;
-    gfx_driver = &fake_driver_;
-    ASSERT_EQ(SCREEN_W, 800);
-    ASSERT_EQ(SCREEN_H, 600);
-
-    saved_screen_ = screen;
-    saved_buffer_ = buffer;
+    ASSERT_NO_FATAL_FAILURE(HeadlessScreenTest::SetUp());
     saved_menu_data_ = menu_data;
-    screen_bmp = solid(800, 600, makecol(1, 2, 3));
-    screen = screen_bmp;
-    buffer = solid(800, 600, makecol(0, 0, 0));
 
     c.background = makecol(40, 70, 100);
     c.heli[0] = makecol(200, 120, 20);
@@ -109,7 +96,6 @@ void MenuFixture::SetUp() {
     fake_menu_data[MENU_OBJECT_COUNT].type = DAT_END;
     menu_data = fake_menu_data;
 
-    hold({});
     script_rand({});
     seed_fallback_rand(12345);
     GameState = STATE_MENU;
@@ -125,12 +111,8 @@ void MenuFixture::SetUp() {
 }
 
 void MenuFixture::TearDown() {
-    hold({});
     script_rand({});
-    screen = saved_screen_;
-    buffer = saved_buffer_;
     menu_data = saved_menu_data_;
-    gfx_driver = saved_driver_;
     Sprite empty{};
     menu_background_sprite = menu_heli_1_sprite = menu_heli_2_sprite = empty;
     for (Sprite& s : menu_cloud_sprites) s = empty;
@@ -140,20 +122,7 @@ void MenuFixture::TearDown() {
     for (MenuItem& item : menu_items) item = MenuItem();
     for (MenuHelicopter& heli : menu_helicopters) heli = MenuHelicopter();
     for (SkyObject& cloud : menu_clouds) cloud = SkyObject();
-    for (BITMAP* b : owned_) destroy_bitmap(b);
-    owned_.clear();
-}
-
-BITMAP* MenuFixture::solid(int w, int h, int colour) {
-    BITMAP* b = create_bitmap(w, h);
-    clear_to_color(b, colour);
-    owned_.push_back(b);
-    return b;
-}
-
-void MenuFixture::hold(std::initializer_list<int> keys) {
-    for (int k = 0; k < KEY_MAX; k++) key[k] = 0;
-    for (int k : keys) key[k] = 1;
+    HeadlessScreenTest::TearDown();
 }
 
 void MenuFixture::hide_clouds() {
@@ -167,19 +136,7 @@ void MenuFixture::hide_clouds() {
 std::vector<uint32_t> MenuFixture::frame() {
     clear_to_color(screen_bmp, makecol(1, 2, 3));
     draw_menu();
-    std::vector<uint32_t> pixels;
-    pixels.reserve(800 * 600);
-    for (int y = 0; y < 600; y++)
-        for (int x = 0; x < 800; x++) pixels.push_back((uint32_t)getpixel(screen_bmp, x, y));
-    return pixels;
-}
-
-int MenuFixture::blend(int over, int under, int alpha) {
-    BITMAP* dst = solid(1, 1, under);
-    BITMAP* src = solid(1, 1, over);
-    set_trans_blender(128, 128, 128, alpha);
-    draw_trans_sprite(dst, src, 0, 0);
-    return getpixel(dst, 0, 0);
+    return screen_pixels();
 }
 
 int MenuFixture::count_pixels(const std::vector<uint32_t>& f, int colour) {

@@ -1,5 +1,6 @@
-// Small hand-built datafiles for the data tests: objects laid out byte by
-// byte, so each test can break exactly one thing.
+// Small hand-built datafiles: objects laid out byte by byte, so each test can
+// break exactly one thing, and the objects of a real datafile read back in the
+// same form, so a test can change one and write the file again.
 #pragma once
 
 #include <allegro.h>
@@ -27,6 +28,7 @@ struct FixtureObject {
     bool packed_alone = false;  // claim the object is compressed on its own (negative unpacked size)
     std::vector<std::string> more_names = {};  // further NAME properties after the first
     int other_properties = 0;             // further properties of another type ("ORIG")
+    Bytes stored_properties = {};  // property records as read from a file, written before all others
 };
 
 // A 32-bit bitmap of w x h pixels, all one colour.
@@ -131,6 +133,7 @@ inline Bytes fixture_body(const std::vector<FixtureObject>& objects, bool with_m
     if (with_magic) be32(b, DAT_MAGIC);
     be32(b, static_cast<uint32_t>(objects.size()));
     for (const FixtureObject& o : objects) {
+        b.insert(b.end(), o.stored_properties.begin(), o.stored_properties.end());
         std::vector<std::string> names = o.more_names;
         if (!o.name.empty()) names.insert(names.begin(), o.name);
         for (const std::string& name : names) {
@@ -193,6 +196,40 @@ inline Bytes unpacked_bytes(const std::string& path) {
     while ((n = pack_fread(block, sizeof block, f)) > 0) out.insert(out.end(), block, block + n);
     pack_fclose(f);
     return out;
+}
+
+// The objects of a datafile's bytes after the packing magic (unpacked_bytes),
+// each with its property records kept whole in stored_properties, so that
+// fixture_body gives the same bytes back. False, with objects as far as they
+// were read, when the bytes are not a datafile or end inside an object.
+inline bool read_fixture_objects(const Bytes& b, std::vector<FixtureObject>& objects) {
+    objects.clear();
+    auto be32_at = [&b](size_t at) {
+        return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
+    };
+    auto fits = [&b](size_t at, size_t n) { return at <= b.size() && n <= b.size() - at; };
+    if (!fits(0, 8) || be32_at(0) != static_cast<uint32_t>(DAT_MAGIC)) return false;
+    uint32_t count = be32_at(4);
+    size_t at = 8;
+    for (uint32_t i = 0; i < count; i++) {
+        FixtureObject o{0, "", {}};
+        size_t start = at;
+        while (fits(at, 12) && be32_at(at) == static_cast<uint32_t>(DAT_PROPERTY)) {
+            uint32_t size = be32_at(at + 8);
+            if (!fits(at + 12, size)) return false;
+            at += 12 + size;
+        }
+        if (!fits(at, 12)) return false;
+        o.stored_properties.assign(b.begin() + start, b.begin() + at);
+        o.type = static_cast<int>(be32_at(at));
+        uint32_t size = be32_at(at + 4);
+        at += 12;
+        if (!fits(at, size)) return false;
+        o.body.assign(b.begin() + at, b.begin() + at + size);
+        at += size;
+        objects.push_back(o);
+    }
+    return true;
 }
 
 // Writes bytes as a datafile, packed (compressed) or plain.
