@@ -1,0 +1,98 @@
+// The faster forms of drawing give exactly Allegro's pixels: whole frames of
+// every scene and every front-end screen drawn both ways, and the blend on
+// its own against draw_trans_sprite at every alpha, over edges and masks.
+#include <random>
+
+#include "fast_draw.h"
+#include "frame_fixture.h"
+
+namespace {
+
+// How many pixels two frames differ in.
+size_t differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    size_t n = a.size() == b.size() ? 0 : a.size() + b.size();
+    for (size_t i = 0; i < a.size() && i < b.size(); i++) n += a[i] != b[i];
+    return n;
+}
+
+// A frame test that draws each frame twice: with Allegro's own calls and
+// with the fast forms.
+class FastDrawing : public FrameTest {
+protected:
+    std::vector<uint32_t> frame_drawn(void (*draw)(), bool plain) {
+        plain_drawing = plain;
+        std::vector<uint32_t> frame = reference_frame(draw);
+        plain_drawing = false;
+        return frame;
+    }
+};
+
+TEST_F(FastDrawing, MatchFramesOfEverySceneAreAllegrosPixels) {
+    GameState = STATE_TWO_PLAYER;
+    for (int s = 0; s < 3; s++) {
+        SCOPED_TRACE(s);
+        scene = s;
+        // A fight: one helicopter facing each way, one damaged, clouds in both layers.
+        helicopters[0].x = 500, helicopters[0].y = 200, helicopters[0].facing = 0, helicopters[0].health = 25;
+        helicopters[1].x = 200, helicopters[1].y = 260, helicopters[1].facing = 1, helicopters[1].health = 45;
+        for (int i = 0; i < cloud_count; i++) clouds[i].layer = i % 2;
+        std::vector<uint32_t> plain = frame_drawn(draw_match, true);
+        EXPECT_EQ(differing(frame_drawn(draw_match, false), plain), 0u);
+    }
+}
+
+TEST_F(FastDrawing, FrontEndScreensAreAllegrosPixels) {
+    for (int state : {STATE_MENU, STATE_OPTIONS, STATE_CONTROLS, STATE_CREDITS, STATE_QUIT}) {
+        SCOPED_TRACE(state);
+        GameState = state;
+        std::vector<uint32_t> plain = frame_drawn(draw_menu, true);
+        EXPECT_EQ(differing(frame_drawn(draw_menu, false), plain), 0u);
+    }
+}
+
+// Random pictures with mask-coloured holes, blended at every alpha onto
+// random backgrounds at places that cut them on every side.
+TEST(FastBlend, MatchesDrawTransSpriteAtEveryAlphaAndEdge) {
+    init_allegro_headless();
+    std::mt19937 rng(11);
+    BITMAP* picture = create_bitmap(37, 23);
+    BITMAP* ours = create_bitmap(120, 90);
+    BITMAP* allegros = create_bitmap(120, 90);
+    for (int y = 0; y < picture->h; y++)
+        for (int x = 0; x < picture->w; x++) putpixel(picture, x, y, rng() % 5 == 0 ? MASK_COLOR_32 : rng() & 0xFFFFFF);
+    const int places[][2] = {{10, 10}, {-20, -5}, {100, 80}, {-36, 40}, {119, -22}, {200, 10}};
+    for (int alpha = 0; alpha < 256; alpha++) {
+        for (const auto& at : places) {
+            for (int y = 0; y < 90; y++)
+                for (int x = 0; x < 120; x++) {
+                    int colour = rng() & 0xFFFFFF;
+                    putpixel(ours, x, y, colour);
+                    putpixel(allegros, x, y, colour);
+                }
+            set_clip_rect(ours, 3, 2, 110, 85);
+            set_clip_rect(allegros, 3, 2, 110, 85);
+            draw_translucent(ours, picture, at[0], at[1], alpha, alpha % 2 ? 220 : 128);
+            set_trans_blender(128, 128, 128, alpha);
+            draw_trans_sprite(allegros, picture, at[0], at[1]);
+            int wrong = 0;
+            for (int y = 0; y < 90; y++)
+                for (int x = 0; x < 120; x++) wrong += getpixel(ours, x, y) != getpixel(allegros, x, y);
+            ASSERT_EQ(wrong, 0) << "alpha " << alpha << " at " << at[0] << "," << at[1];
+        }
+    }
+    destroy_bitmap(picture);
+    destroy_bitmap(ours);
+    destroy_bitmap(allegros);
+}
+
+TEST(FastBlend, OpaquePicturesAreThoseWithoutAMaskPixel) {
+    init_allegro_headless();
+    BITMAP* picture = create_bitmap(8, 8);
+    clear_to_color(picture, makecol(10, 20, 30));
+    EXPECT_TRUE(has_no_mask_pixel(picture));
+    putpixel(picture, 7, 7, makecol(255, 0, 255));
+    EXPECT_FALSE(has_no_mask_pixel(picture));
+    destroy_bitmap(picture);
+}
+
+}  // namespace
