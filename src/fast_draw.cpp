@@ -26,8 +26,9 @@ void draw_picture(BITMAP* target, BITMAP* picture, bool opaque, int x, int y) {
 // not the mask colour, red and blue move from the destination toward the
 // source by n/256 of the way in one 32-bit sum, green in another. Unsigned
 // 32-bit arithmetic keeps every bit the blender keeps (its sums wrap the same
-// way below bit 24), and the plain form lets the compiler vectorise it.
-static void blend_row(uint32_t* dest, const uint32_t* src, int count, uint32_t n) {
+// way below bit 24), and the plain form lets the compiler vectorise it, once
+// for processors with AVX2 and once for any other, chosen when the game starts.
+__attribute__((target_clones("avx2", "default"))) static void blend_row(uint32_t* dest, const uint32_t* src, int count, uint32_t n) {
     for (int i = 0; i < count; i++) {
         uint32_t s = src[i];
         uint32_t d = dest[i];
