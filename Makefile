@@ -52,6 +52,11 @@ install: build
 bench: build
 	$(BUILD)/rotorduel-bench --benchmark_repetitions=3
 
+# Time to the first frame, the game against a bare Allegro program, side by side.
+.PHONY: bench-startup
+bench-startup: build
+	xvfb-run -a -s "-screen 0 1024x768x24" bash bench/startup.sh $(BUILD) 15
+
 # Pictures of every screen, drawn by the game's code from the built datafiles, in build/screenshots/.
 .PHONY: screenshots
 screenshots: build

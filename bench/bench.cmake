@@ -7,3 +7,9 @@ target_link_libraries(rotorduel-bench PRIVATE rotorduel_core benchmark::benchmar
 if(TARGET datafiles)
   add_dependencies(rotorduel-bench datafiles)
 endif()
+
+# The start-up probe timed by bench/startup.sh (`make bench-startup`).
+add_executable(startup-probe ${CMAKE_SOURCE_DIR}/bench/startup/probe.cpp)
+target_link_libraries(startup-probe PRIVATE rotorduel_core)
+set_target_properties(startup-probe PROPERTIES OUTPUT_NAME rotorduel-startup-probe RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+add_dependencies(startup-probe datafiles)

@@ -1,7 +1,12 @@
 #include "datafile_check.h"
 
 #include <allegro.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -450,9 +455,45 @@ DatafileVerdict datafile_verdict(const unsigned char* data, std::size_t size, co
     return verdict;
 }
 
-// Reads the unpacked bytes of a datafile, at most one more than the limit.
-// Returns a good verdict, or what kept the bytes from being read.
-DatafileVerdict read_unpacked(const std::string& path, std::vector<unsigned char>& bytes) {
+// The unpacked bytes of a datafile: an unpacked file mapped into memory as
+// it lies on disk (only the pages the walk reads are ever loaded), a packed
+// one unpacked into memory, at most one byte more than the limit.
+struct FileBytes {
+    const unsigned char* data = nullptr;  // first byte after the packfile magic
+    std::size_t size = 0;                 // bytes from there on
+    std::vector<unsigned char> unpacked;  // a packed file's bytes
+    void* mapped = MAP_FAILED;            // an unpacked file's mapping
+    std::size_t mapped_size = 0;
+
+    FileBytes() = default;
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+    ~FileBytes() {
+        if (mapped != MAP_FAILED) munmap(mapped, mapped_size);
+    }
+};
+
+// Maps an unpacked file; false when it cannot be mapped.
+bool map_unpacked(const std::string& path, FileBytes& bytes) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info;
+    bool ok = fstat(fd, &info) == 0 && info.st_size >= 4;
+    if (ok) {
+        bytes.mapped_size = static_cast<std::size_t>(info.st_size);
+        bytes.mapped = mmap(nullptr, bytes.mapped_size, PROT_READ, MAP_PRIVATE, fd, 0);
+        ok = bytes.mapped != MAP_FAILED;
+    }
+    close(fd);
+    if (!ok) return false;
+    bytes.data = static_cast<const unsigned char*>(bytes.mapped) + 4;
+    bytes.size = bytes.mapped_size - 4;
+    return true;
+}
+
+// Reads the unpacked bytes of a datafile. Returns a good verdict, or what
+// kept the bytes from being read.
+DatafileVerdict read_unpacked(const std::string& path, FileBytes& bytes) {
     std::error_code ec;
     std::filesystem::file_status status = std::filesystem::status(path, ec);
     if (!std::filesystem::exists(status)) return fault(FaultKind::missing, "is missing");
@@ -465,17 +506,22 @@ DatafileVerdict read_unpacked(const std::string& path, std::vector<unsigned char
     if (got == 0) return fault(FaultKind::not_a_datafile, "is empty");
     uint32_t magic = got == 4 ? (uint32_t(head[0]) << 24) | (uint32_t(head[1]) << 16) | (uint32_t(head[2]) << 8) | head[3] : 0;
     if (magic != uint32_t(F_PACK_MAGIC) && magic != uint32_t(F_NOPACK_MAGIC)) return fault(FaultKind::not_a_datafile, "is not a datafile");
+    if (magic == uint32_t(F_NOPACK_MAGIC) && map_unpacked(path, bytes)) return DatafileVerdict{};
     PACKFILE* f = pack_fopen(path.c_str(), F_READ_PACKED);
     if (!f) return fault(FaultKind::unreadable, "is unreadable");
+    std::vector<unsigned char>& out = bytes.unpacked;
     const long block = 1 << 16;
     bool read_error = false;
     try {
+        // Room for the whole file at once, guessed at four times its size.
+        uintmax_t stored = std::filesystem::file_size(path, ec);
+        out.reserve(static_cast<std::size_t>(std::min<uintmax_t>(ec ? 0 : stored * 4, MAX_DATAFILE_BYTES)) + block);
         for (;;) {
-            std::size_t at = bytes.size();
-            bytes.resize(at + block);
-            long n = pack_fread(bytes.data() + at, block, f);
-            bytes.resize(at + (n > 0 ? n : 0));
-            if (n < block || bytes.size() > MAX_DATAFILE_BYTES) break;
+            std::size_t at = out.size();
+            out.resize(at + block);
+            long n = pack_fread(out.data() + at, block, f);
+            out.resize(at + (n > 0 ? n : 0));
+            if (n < block || out.size() > MAX_DATAFILE_BYTES) break;
         }
         read_error = pack_ferror(f) != 0;
     } catch (const std::bad_alloc&) {
@@ -483,6 +529,8 @@ DatafileVerdict read_unpacked(const std::string& path, std::vector<unsigned char
         throw;
     }
     pack_fclose(f);
+    bytes.data = out.data();
+    bytes.size = out.size();
     return read_error ? fault(FaultKind::unreadable, "is unreadable") : DatafileVerdict{};
 }
 
@@ -502,12 +550,12 @@ std::string check_datafile_bytes(const unsigned char* data, std::size_t size, co
 }
 
 DatafileVerdict inspect_datafile(const std::string& path, const DatafileRules& rules) {
-    std::vector<unsigned char> bytes;
+    FileBytes bytes;
     DatafileVerdict verdict = read_unpacked(path, bytes);
-    if (verdict.good() && bytes.empty())
+    if (verdict.good() && bytes.size == 0)
         verdict = fault(FaultKind::broken, "is truncated: it holds nothing after its magic number");
     else if (verdict.good())
-        verdict = datafile_verdict(bytes.data(), bytes.size(), rules);
+        verdict = datafile_verdict(bytes.data, bytes.size, rules);
     verdict.file = path;
     return verdict;
 }

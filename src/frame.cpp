@@ -112,7 +112,7 @@ void main_loop() {
 // Allegro, the data files' check, keyboard, timer, sound, window, back
 // buffer and data, in that order; every step that can fail is reported and
 // ends the game.
-static void start_up() {
+void start_up() {
     srand(time(NULL));
     XSetIOErrorHandler(display_lost);
 

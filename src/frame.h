@@ -29,6 +29,10 @@ extern volatile sig_atomic_t quit_signal;  // the signal that asked the game to 
 // game as the menu's Exit does.
 void catch_quit_signals();
 
+// Everything before the main loop: Allegro, the data files' check, keyboard,
+// timer, sound, window, back buffer, the data and a first match and menu.
+void start_up();
+
 // Opens the 800x600 window at 32-bit colour and creates the back buffer;
 // a failure ends the game with a message.
 void open_window();

@@ -72,9 +72,12 @@ std::vector<uint8_t> datafile_body(const std::vector<DatObject>& objects) {
     return out;
 }
 
-// Writes each object through a packed packfile, which compresses the whole file.
+// Writes each object through an unpacked packfile. Unpacked, the game's files
+// take about 8.5 MB on disk instead of 2.4 MB, and start-up reads them at
+// the speed of the disk cache instead of unpacking them twice (once to check
+// them, once to load them).
 bool write_datafile(const std::string& path, const std::vector<DatObject>& objects) {
-    PACKFILE* f = pack_fopen(path.c_str(), F_WRITE_PACKED);
+    PACKFILE* f = pack_fopen(path.c_str(), F_WRITE_NOPACK);
     if (!f) return false;
     pack_mputl(DAT_MAGIC, f);
     pack_mputl(static_cast<long>(objects.size()), f);

@@ -1,5 +1,5 @@
-// Writes Allegro 4 datafiles: a list of named objects, compressed as a whole
-// through Allegro's packfile layer.
+// Writes Allegro 4 datafiles: a list of named objects, through Allegro's
+// packfile layer, stored unpacked so they load fast.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +30,6 @@ DatObject sample_object(const Sound& sound);
 // The whole datafile as it reads after decompression: magic, count, objects.
 std::vector<uint8_t> datafile_body(const std::vector<DatObject>& objects);
 
-// Writes the datafile to path in Allegro's packed (compressed) form.
+// Writes the datafile to path unpacked (Allegro reads it without unpacking).
 // Allegro must be installed. Returns false when the file cannot be written.
 bool write_datafile(const std::string& path, const std::vector<DatObject>& objects);

@@ -1,0 +1,39 @@
+// Start-up probe: the game's own start-up and first frame, or a bare program
+// making the same library calls and copying one frame, then an immediate end.
+// bench/startup.sh times the two side by side.
+//   rotorduel-startup-probe game    the game's start-up, then its first frame
+//   rotorduel-startup-probe bare    Allegro, keyboard, timer, sound, window, one copied frame
+#include <allegro.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "frame.h"
+
+static volatile int ticks = 0;
+static void tick() { ticks = ticks + 1; }
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "game") == 0) {
+        start_up();
+        run_logic_steps();
+        draw_frame();
+    } else if (argc == 2 && std::strcmp(argv[1], "bare") == 0) {
+        allegro_init();
+        install_keyboard();
+        install_timer();
+        if (install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr) != 0) install_sound(DIGI_NONE, MIDI_NONE, nullptr);
+        install_int_ex(tick, BPS_TO_TIMER(60));
+        set_window_title("Rotor Duel");
+        set_color_depth(32);
+        set_gfx_mode(GFX_AUTODETECT_WINDOWED, 800, 600, 0, 0);
+        BITMAP* frame = create_bitmap(800, 600);
+        clear_to_color(frame, makecol(40, 90, 160));
+        blit(frame, screen, 0, 0, 0, 0, 800, 600);
+    } else {
+        return 2;
+    }
+    // The frame is on its way to the X server; what comes after it is not start-up.
+    _exit(0);
+}
+END_OF_MAIN()
