@@ -52,10 +52,12 @@ install: build
 bench: build
 	$(BUILD)/rotorduel-bench --benchmark_repetitions=3
 
-# Time to the first frame, the game against a bare Allegro program, side by side.
+# Time to the first frame, the game against a bare Allegro program, side by
+# side; then the game's share of a core on the menu, in a match and paused.
 .PHONY: bench-startup
 bench-startup: build
 	xvfb-run -a -s "-screen 0 1024x768x24" bash bench/startup.sh $(BUILD) 15
+	xvfb-run -a -s "-screen 0 1024x768x24" bash bench/cpu_share.sh $(BUILD) 10
 
 # Pictures of every screen, drawn by the game's code from the built datafiles, in build/screenshots/.
 .PHONY: screenshots
