@@ -36,7 +36,7 @@ set_target_properties(dattool PROPERTIES OUTPUT_NAME dattool RUNTIME_OUTPUT_DIRE
 add_dependencies(datafiles dattool)
 
 # ---- datafile_fuzz: libFuzzer over everything the game does with a datafile (needs clang) ----
-find_program(CLANGXX_FOR_FUZZ clang++)
+find_program(CLANGXX_FOR_FUZZ clang++ REQUIRED)
 if(CLANGXX_FOR_FUZZ)
   set(FUZZ_BIN ${CMAKE_BINARY_DIR}/datafile_fuzz)
   set(FUZZ_SOURCES
@@ -56,7 +56,6 @@ if(CLANGXX_FOR_FUZZ)
   # inputs go into a scratch folder. `make fuzz` runs it for longer. The
   # fuzzer carries its own sanitizers, so the sanitizer build's test run
   # skips it (label nosan); both builds replay the corpus in test_data.
-  enable_testing()
   add_test(NAME fuzz_datafile_whole_path
     COMMAND sh -c "rm -rf fuzz-work && mkdir -p fuzz-work && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp '${FUZZ_BIN}' -max_total_time=20 -max_len=200000 -rss_limit_mb=2048 fuzz-work '${CMAKE_SOURCE_DIR}/fuzz/seeds' '${CMAKE_SOURCE_DIR}/fuzz/corpus'"
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
