@@ -10,7 +10,7 @@ JOBS       := $(shell nproc)
 # Debian packages the build, the tests and the tools need.
 PACKAGES := cmake g++ make pkg-config liballegro4-dev libx11-dev libcairo2-dev libfreetype-dev \
             fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev \
-            xvfb xauth xdotool x11-apps imagemagick clang libclang-rt-14-dev \
+            xvfb xauth xdotool x11-apps clang libclang-rt-14-dev \
             alsa-utils libasound2-plugins python3
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
@@ -41,10 +41,10 @@ play: build
 	$(BUILD)/rotorduel
 
 test: build asan
-	xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir $(BUILD) --output-on-failure -j 2
+	xvfb-run -a -s "-screen 0 1024x768x24 -noreset" ctest --test-dir $(BUILD) --output-on-failure -j 2
 	ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1 \
-	  xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir $(ASAN_BUILD) --output-on-failure -j 2 -LE nosan
+	  xvfb-run -a -s "-screen 0 1024x768x24 -noreset" ctest --test-dir $(ASAN_BUILD) --output-on-failure -j 2 -LE nosan
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
@@ -55,11 +55,11 @@ bench: build
 # Pictures of every screen, drawn by the game's code from the built datafiles, in build/screenshots/.
 .PHONY: screenshots
 screenshots: build
-	xvfb-run -a -s "-screen 0 1024x768x24" $(BUILD)/rotorduel-screenshots $(BUILD)/screenshots
+	xvfb-run -a -s "-screen 0 1024x768x24 -noreset" $(BUILD)/rotorduel-screenshots $(BUILD)/screenshots
 
-# Half an hour of random play against the real game under Xvfb: no crash, no memory growth.
+# Half an hour of random play against the real game on an X server of its own: no crash, no memory growth.
 soak: build
-	SOAK_SECONDS=1800 xvfb-run -a -s "-screen 0 1024x768x24" bash tests/e2e/soak.sh $(BUILD) $(CURDIR)
+	SOAK_SECONDS=1800 bash tests/e2e/soak.sh $(BUILD) $(CURDIR)
 
 # A long run of the datafile fuzzer over the whole path the game takes with a
 # datafile (FUZZ_SECONDS, half an hour by default). Inputs that crash it are
