@@ -8,11 +8,17 @@ add_library(test_support STATIC ${TEST_SUPPORT_SOURCES})
 target_link_libraries(test_support PUBLIC rotorduel_core GTest::gtest)
 target_include_directories(test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests/support)
 target_compile_definitions(test_support PRIVATE ROTORDUEL_BUILD_DIR="${CMAKE_BINARY_DIR}")
+# The test code itself is compiled without optimisation: GoogleTest's macros
+# take two to three times as long to compile optimised, more so with the
+# sanitizers. The game's code under test (rotorduel_core, the game and the
+# tools) keeps the build's own level; the game's headers hold next to no code.
+target_compile_options(test_support PRIVATE -O0)
 
 foreach(area data frame menu dogfight)
   file(GLOB AREA_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${area}/*.cpp)
   add_executable(test_${area} ${AREA_SOURCES})
   target_link_libraries(test_${area} PRIVATE rotorduel_core test_support GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_options(test_${area} PRIVATE -O0)
   # Tests find the game, the tools and the generated datafiles in the build directory.
   target_compile_definitions(test_${area} PRIVATE
     ROTORDUEL_BUILD_DIR="${CMAKE_BINARY_DIR}"
@@ -41,11 +47,20 @@ set(E2E_NEEDS
   "${CMAKE_BINARY_DIR}/Menu Graphics.dat")
 
 # Shell-driven end-to-end tests: tests/e2e/<name>.sh, run with the build and
-# source directories as arguments.
+# source directories as arguments. Each runs on an X server of its own, so
+# they run side by side with each other and with the unit tests.
 file(GLOB E2E_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*.sh)
 foreach(script ${E2E_SCRIPTS})
   get_filename_component(name ${script} NAME_WE)
   add_test(NAME e2e_${name} COMMAND bash ${script} ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
   set_tests_properties(e2e_${name} PROPERTIES TIMEOUT 900 REQUIRED_FILES "${E2E_NEEDS}")
-  set_tests_properties(e2e_${name} PROPERTIES RESOURCE_LOCK display)
 endforeach()
+# The longest tests start first (ctest has no timings of its own in a fresh build).
+set_tests_properties(e2e_soak PROPERTIES COST 1000)
+set_tests_properties(e2e_session e2e_install_folders PROPERTIES COST 500)
+set_tests_properties(e2e_low_memory e2e_signals e2e_frontend_menu e2e_frontend_close PROPERTIES COST 200)
+# The installed layout and desktop entry are the same in both builds, and
+# install_folders already starts an installed sanitizer build through its
+# launcher: the sanitizer build's run (which leaves out the label nosan)
+# skips this one.
+set_tests_properties(e2e_install PROPERTIES LABELS nosan)
