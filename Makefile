@@ -10,7 +10,7 @@ JOBS       := $(shell nproc)
 # Debian packages the build, the tests and the tools need.
 PACKAGES := cmake g++ make pkg-config liballegro4-dev libx11-dev libcairo2-dev libfreetype-dev \
             fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev \
-            xvfb xauth xdotool x11-apps imagemagick clang libclang-rt-14-dev \
+            xvfb xauth xdotool x11-apps clang libclang-rt-14-dev \
             alsa-utils libasound2-plugins python3
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
@@ -40,11 +40,26 @@ asan: deps
 play: build
 	$(BUILD)/rotorduel
 
+# A virtual X server for the command that follows, kept up (-noreset) while
+# clients come and go.
+XVFB_RUN := xvfb-run -a -s "-screen 0 1024x768x24 -noreset"
+
+# The two test runs go side by side, each into its build's ctest.log, shown
+# when both are done; the end-to-end tests have X servers of their own. The
+# runs look for free display numbers from different starts, so that they do
+# not both take the same one. The sanitizer run leaves out the tests
+# labelled nosan.
+SAN_ENV  := ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
+            UBSAN_OPTIONS=print_stacktrace=1
+
 test: build asan
-	xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir $(BUILD) --output-on-failure -j 2
-	ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
-	  UBSAN_OPTIONS=print_stacktrace=1 \
-	  xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir $(ASAN_BUILD) --output-on-failure -j 2 -LE nosan
+	@$(XVFB_RUN) -n 100 ctest --test-dir $(BUILD) --output-on-failure -j 2 > $(BUILD)/ctest.log 2>&1 & plain=$$!; \
+	$(SAN_ENV) $(XVFB_RUN) -n 150 ctest --test-dir $(ASAN_BUILD) --output-on-failure -j 2 -LE nosan \
+	  > $(ASAN_BUILD)/ctest.log 2>&1 & sanitized=$$!; \
+	wait $$plain; p=$$?; wait $$sanitized; s=$$?; \
+	echo "==== tests, $(BUILD) ===="; cat $(BUILD)/ctest.log; \
+	echo "==== tests, $(ASAN_BUILD) (sanitizers) ===="; cat $(ASAN_BUILD)/ctest.log; \
+	[ $$p = 0 ] && [ $$s = 0 ]
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
@@ -56,17 +71,17 @@ bench: build
 # side; then the game's share of a core on the menu, in a match and paused.
 .PHONY: bench-startup
 bench-startup: build
-	xvfb-run -a -s "-screen 0 1024x768x24" bash bench/startup.sh $(BUILD) 15
-	xvfb-run -a -s "-screen 0 1024x768x24" bash bench/cpu_share.sh $(BUILD) 10
+	$(XVFB_RUN) bash bench/startup.sh $(BUILD) 15
+	$(XVFB_RUN) bash bench/cpu_share.sh $(BUILD) 10
 
 # Pictures of every screen, drawn by the game's code from the built datafiles, in build/screenshots/.
 .PHONY: screenshots
 screenshots: build
-	xvfb-run -a -s "-screen 0 1024x768x24" $(BUILD)/rotorduel-screenshots $(BUILD)/screenshots
+	$(XVFB_RUN) $(BUILD)/rotorduel-screenshots $(BUILD)/screenshots
 
-# Half an hour of random play against the real game under Xvfb: no crash, no memory growth.
+# Half an hour of random play against the real game on an X server of its own: no crash, no memory growth.
 soak: build
-	SOAK_SECONDS=1800 xvfb-run -a -s "-screen 0 1024x768x24" bash tests/e2e/soak.sh $(BUILD) $(CURDIR)
+	SOAK_SECONDS=1800 bash tests/e2e/soak.sh $(BUILD) $(CURDIR)
 
 # A long run of the datafile fuzzer over the whole path the game takes with a
 # datafile (FUZZ_SECONDS, half an hour by default). Inputs that crash it are

@@ -4,9 +4,7 @@ find_package(benchmark REQUIRED)
 file(GLOB BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
 add_executable(rotorduel-bench ${BENCH_SOURCES})
 target_link_libraries(rotorduel-bench PRIVATE rotorduel_core benchmark::benchmark)
-if(TARGET datafiles)
-  add_dependencies(rotorduel-bench datafiles)
-endif()
+add_dependencies(rotorduel-bench datafiles)
 
 # The start-up probe timed by bench/startup.sh (`make bench-startup`).
 add_executable(startup-probe ${CMAKE_SOURCE_DIR}/bench/startup/probe.cpp)

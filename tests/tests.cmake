@@ -1,54 +1,72 @@
-# Unit and end-to-end tests. Every folder under tests/ (but support/) is one
-# GoogleTest binary, test_<folder>; tests/support/ holds helpers they share.
+# Unit and end-to-end tests. Every folder under tests/ (but support/ and e2e/)
+# is one GoogleTest binary, test_<folder>; tests/support/ holds helpers they share.
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
 file(GLOB TEST_SUPPORT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
-if(TEST_SUPPORT_SOURCES)
-  add_library(test_support STATIC ${TEST_SUPPORT_SOURCES})
-  target_link_libraries(test_support PUBLIC rotorduel_core GTest::gtest)
-  target_include_directories(test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests/support)
-  target_compile_definitions(test_support PRIVATE ROTORDUEL_BUILD_DIR="${CMAKE_BINARY_DIR}")
-endif()
+add_library(test_support STATIC ${TEST_SUPPORT_SOURCES})
+target_link_libraries(test_support PUBLIC rotorduel_core GTest::gtest)
+target_include_directories(test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests/support)
+target_compile_definitions(test_support PRIVATE ROTORDUEL_BUILD_DIR="${CMAKE_BINARY_DIR}")
+# The test code itself is compiled without optimisation: GoogleTest's macros
+# take two to three times as long to compile optimised, more so with the
+# sanitizers. The game's code under test (rotorduel_core, the game and the
+# tools) keeps the build's own level; the game's headers hold next to no code.
+target_compile_options(test_support PRIVATE -O0)
 
 foreach(area data frame menu dogfight)
   file(GLOB AREA_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${area}/*.cpp)
-  if(NOT AREA_SOURCES)
-    continue()
-  endif()
   add_executable(test_${area} ${AREA_SOURCES})
-  target_link_libraries(test_${area} PRIVATE rotorduel_core GTest::gtest GTest::gtest_main GTest::gmock)
-  if(TARGET test_support)
-    target_link_libraries(test_${area} PRIVATE test_support)
-  endif()
+  target_link_libraries(test_${area} PRIVATE rotorduel_core test_support GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_options(test_${area} PRIVATE -O0)
   # Tests find the game, the tools and the generated datafiles in the build directory.
   target_compile_definitions(test_${area} PRIVATE
     ROTORDUEL_BUILD_DIR="${CMAKE_BINARY_DIR}"
     ROTORDUEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  if(TARGET datafiles)
-    add_dependencies(test_${area} datafiles)
-  endif()
-  if(area STREQUAL "data")
-    # The datafile fuzzer's whole path, replayed on its seeds and past crashes.
-    target_sources(test_data PRIVATE ${CMAKE_SOURCE_DIR}/fuzz/whole_path.cpp)
-    target_include_directories(test_data PRIVATE ${CMAKE_SOURCE_DIR}/fuzz)
-  endif()
+  add_dependencies(test_${area} datafiles)
   gtest_discover_tests(test_${area}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES TIMEOUT 600)
 endforeach()
+# The datafile fuzzer's whole path, replayed on its seeds and past crashes;
+# the generator is run again to compare its output.
+target_sources(test_data PRIVATE ${CMAKE_SOURCE_DIR}/fuzz/whole_path.cpp)
+target_include_directories(test_data PRIVATE ${CMAKE_SOURCE_DIR}/fuzz)
+add_dependencies(test_data rotorduel-datgen dattool)
+# The frame tests start the game itself.
+add_dependencies(test_frame rotorduel)
 
-# Shell-driven end-to-end tests: tests/e2e/<name>.sh, run with the build directory as argument.
+# What the end-to-end scripts start: the game with its datafiles. They are
+# tests, not targets, so `make test` builds these (part of `all`) first, and
+# ctest leaves a script out ("Not Run") while one is missing.
+set(E2E_NEEDS
+  $<TARGET_FILE:rotorduel>
+  "${CMAKE_BINARY_DIR}/Graphics.dat"
+  "${CMAKE_BINARY_DIR}/Sfx.dat"
+  "${CMAKE_BINARY_DIR}/Menu Graphics.dat")
+
+# Shell-driven end-to-end tests: tests/e2e/<name>.sh, run with the build and
+# source directories as arguments. Each runs on an X server of its own, so
+# they run side by side with each other and with the unit tests.
 file(GLOB E2E_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*.sh)
 foreach(script ${E2E_SCRIPTS})
   get_filename_component(name ${script} NAME_WE)
   add_test(NAME e2e_${name} COMMAND bash ${script} ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
-  set_tests_properties(e2e_${name} PROPERTIES TIMEOUT 900)
-  set_tests_properties(e2e_${name} PROPERTIES RESOURCE_LOCK display)
+  set_tests_properties(e2e_${name} PROPERTIES TIMEOUT 900 REQUIRED_FILES "${E2E_NEEDS}")
 endforeach()
 
 # The layers of the game's code, read from its compiled objects: no circle
 # between the modules of src/, and nothing uses the program frame.
 add_test(NAME module_layers
   COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/check_layers.py ${CMAKE_BINARY_DIR}/CMakeFiles/rotorduel_core.dir/src)
+
+# The longest tests start first (ctest has no timings of its own in a fresh build).
+set_tests_properties(e2e_soak PROPERTIES COST 1000)
+set_tests_properties(e2e_session e2e_install_folders PROPERTIES COST 500)
+set_tests_properties(e2e_low_memory e2e_signals e2e_frontend_menu e2e_frontend_close PROPERTIES COST 200)
+# The installed layout and desktop entry are the same in both builds, and
+# install_folders already starts an installed sanitizer build through its
+# launcher: the sanitizer build's run (which leaves out the label nosan)
+# skips this one.
+set_tests_properties(e2e_install PROPERTIES LABELS nosan)

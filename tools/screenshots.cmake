@@ -6,13 +6,11 @@ target_link_libraries(screenshots PRIVATE rotorduel_core PkgConfig::CAIRO)
 set_target_properties(screenshots PROPERTIES
   OUTPUT_NAME rotorduel-screenshots
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-if(TARGET datafiles)
-  add_dependencies(screenshots datafiles)
-endif()
+add_dependencies(screenshots datafiles)
 
 # Needs a display: runs under a virtual X server.
 add_custom_target(make-screenshots
-  COMMAND xvfb-run -a -s "-screen 0 1024x768x24" $<TARGET_FILE:screenshots> ${CMAKE_BINARY_DIR}/screenshots
+  COMMAND xvfb-run -a -s "-screen 0 1024x768x24 -noreset" $<TARGET_FILE:screenshots> ${CMAKE_BINARY_DIR}/screenshots
   DEPENDS screenshots
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
   COMMENT "Taking screenshots into ${CMAKE_BINARY_DIR}/screenshots"

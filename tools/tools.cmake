@@ -36,8 +36,10 @@ set_target_properties(dattool PROPERTIES OUTPUT_NAME dattool RUNTIME_OUTPUT_DIRE
 add_dependencies(datafiles dattool)
 
 # ---- datafile_fuzz: libFuzzer over everything the game does with a datafile (needs clang) ----
-find_program(CLANGXX_FOR_FUZZ clang++)
-if(CLANGXX_FOR_FUZZ)
+# It carries its own sanitizers, so only the plain build makes and runs it;
+# both builds replay its corpus in test_data.
+if(NOT ROTORDUEL_SANITIZE)
+  find_program(CLANGXX_FOR_FUZZ clang++ REQUIRED)
   set(FUZZ_BIN ${CMAKE_BINARY_DIR}/datafile_fuzz)
   set(FUZZ_SOURCES
     ${CMAKE_SOURCE_DIR}/fuzz/datafile_fuzz.cpp
@@ -53,12 +55,9 @@ if(CLANGXX_FOR_FUZZ)
     VERBATIM)
   add_custom_target(datafile_fuzz ALL DEPENDS ${FUZZ_BIN})
   # A short fuzzing run from the seeds and the past crashes in fuzz/; new
-  # inputs go into a scratch folder. `make fuzz` runs it for longer. The
-  # fuzzer carries its own sanitizers, so the sanitizer build's test run
-  # skips it (label nosan); both builds replay the corpus in test_data.
-  enable_testing()
+  # inputs go into a scratch folder. `make fuzz` runs it for longer.
   add_test(NAME fuzz_datafile_whole_path
     COMMAND sh -c "rm -rf fuzz-work && mkdir -p fuzz-work && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp '${FUZZ_BIN}' -max_total_time=20 -max_len=200000 -rss_limit_mb=2048 fuzz-work '${CMAKE_SOURCE_DIR}/fuzz/seeds' '${CMAKE_SOURCE_DIR}/fuzz/corpus'"
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-  set_tests_properties(fuzz_datafile_whole_path PROPERTIES TIMEOUT 120 LABELS nosan)
+  set_tests_properties(fuzz_datafile_whole_path PROPERTIES TIMEOUT 120 COST 500)
 endif()

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <random>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -425,24 +426,87 @@ TEST_F(Checker, FilesOnDiskFailWithWordsNamingTheFault) {
     }
 }
 
-// Every prefix of every real datafile's bytes is refused, and the walk never
-// reads a byte past the prefix (the bytes beyond it are poisoned under ASan).
-TEST_F(Checker, EveryTruncationOfTheRealFilesIsRefusedWithoutOverreading) {
+// Where a cut of a datafile can fall, found by walking its records as the
+// checker's own walk would: every byte of the header, of each property and
+// of each object header (so every field boundary), and both ends of every
+// object's contents. Nested datafiles are walked into; inside any other
+// object's contents a cut is sampled: its first and last 16 bytes, 64 evenly
+// spaced points and 16 seeded random ones. Cuts inside the contents all meet
+// the same check (the object's size against the bytes left), so these stand
+// for every byte there. Returns false when the bytes are not a datafile walk.
+bool truncation_cuts(const Bytes& b, size_t pos, size_t end, int depth, std::mt19937& rng, std::set<size_t>& cuts) {
+    auto u32 = [&](size_t at) {
+        return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
+    };
+    auto every = [&](size_t from, size_t to) {
+        for (size_t at = from; at < to; at++) cuts.insert(at);
+    };
+    if (depth == 0) {  // the magic number
+        if (end - pos < 4) return false;
+        every(pos, pos + 4);
+        pos += 4;
+    }
+    if (end - pos < 4) return false;
+    uint32_t count = u32(pos);
+    every(pos, pos + 4);
+    pos += 4;
+    for (uint32_t i = 0; i < count; i++) {
+        while (end - pos >= 4 && u32(pos) == uint32_t(DAT_PROPERTY)) {
+            if (end - pos < 12 || u32(pos + 8) > end - pos - 12) return false;
+            size_t property_end = pos + 12 + u32(pos + 8);
+            every(pos, property_end);  // tag, type, size and the (short) value
+            pos = property_end;
+        }
+        if (end - pos < 12) return false;
+        uint32_t type = u32(pos), stored = u32(pos + 4);
+        every(pos, pos + 12);
+        pos += 12;
+        if (stored > end - pos) return false;
+        size_t body_end = pos + stored;
+        cuts.insert(pos);
+        cuts.insert(body_end);
+        if (type == uint32_t(DAT_FILE)) {
+            if (!truncation_cuts(b, pos, body_end, depth + 1, rng, cuts)) return false;
+        } else if (stored > 0) {
+            every(pos, pos + std::min<size_t>(stored, 16));
+            every(body_end - std::min<size_t>(stored, 16), body_end);
+            for (size_t k = 1; k < 64; k++) cuts.insert(pos + stored * k / 64);
+            for (int k = 0; k < 16; k++) cuts.insert(pos + rng() % stored);
+        }
+        pos = body_end;
+    }
+    return pos == end;
+}
+
+// Cuts of every real datafile at each of those places are refused, and the
+// walk never reads a byte past the cut (the bytes beyond it are poisoned
+// under ASan).
+TEST_F(Checker, TruncationsOfTheRealFilesAreRefusedWithoutOverreading) {
+    std::mt19937 rng(20261216);
     for (const RealFile& f : REAL_FILES) {
         Bytes bytes = unpacked_bytes(built_file(f.name));
         bytes.shrink_to_fit();
         ASSERT_GT(bytes.size(), 8u) << f.name;
         DatafileRules rules = f.rules();
         ASSERT_EQ(check(bytes, rules), "") << f.name;
+        std::set<size_t> cuts;
+        ASSERT_TRUE(truncation_cuts(bytes, 0, bytes.size(), 0, rng, cuts)) << f.name << " could not be walked";
+        cuts.erase(bytes.size());  // the whole file, which passes
+        // The header and at least one record with its contents' two ends.
+        ASSERT_GT(cuts.size(), 8u + 12u + 2u) << f.name;
+        ASSERT_EQ(*cuts.begin(), 0u) << f.name;
+        // From the longest cut down, so that all bytes past the current cut are poisoned.
         unsigned char* data = bytes.data();
-        size_t refused = 0;
-        for (size_t len = bytes.size(); len-- > 0;) {
-            POISON(data + len, std::min<size_t>(16, bytes.size() - len));
+        size_t poisoned_from = bytes.size(), refused = 0;
+        for (auto it = cuts.rbegin(); it != cuts.rend(); ++it) {
+            size_t len = *it;
+            POISON(data + len, poisoned_from - len);
+            poisoned_from = len;
             if (!check_datafile_bytes(data, len, rules).empty()) refused++;
             else ADD_FAILURE() << f.name << " cut to " << len << " bytes passes";
         }
         UNPOISON(data, bytes.size());
-        EXPECT_EQ(refused, bytes.size()) << f.name;
+        EXPECT_EQ(refused, cuts.size()) << f.name;
     }
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The window's close button (the window manager's WM_DELETE_WINDOW request)
 # ends the game with status 0, on the menu and in the middle of a match.
-# Usage: bash frontend_close.sh BUILD_DIR SOURCE_DIR   (needs an X display)
+# Usage: bash frontend_close.sh BUILD_DIR SOURCE_DIR   (runs on an X server of its own)
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/lib.bash"
@@ -20,8 +20,7 @@ e2e_expect_exit 30 "closed on the menu"
 # In a match against the computer: Enter on the highlighted "1 Player".
 e2e_start_game
 e2e_wait_pixel isnt 30 560 "srgb(0,0,0)"
-sleep 0.5
-e2e_shot menu
+e2e_wait_until 10 menu e2e_gold_on menu 2 || e2e_fail "no menu with \"1 Player\" highlighted"
 e2e_press Return 0.12
 e2e_wait_pixel isnt 30 560 "$(e2e_pixel menu 30 560)"
 sleep 0.5

@@ -2,7 +2,7 @@
 # Installs the game into a temporary prefix, checks the installed layout, and
 # starts the installed launcher from an unrelated folder: the game must find
 # its datafiles beside itself, show its window, and quit on Esc Esc.
-# Usage: bash install.sh BUILD_DIR SOURCE_DIR   (needs an X display)
+# Usage: bash install.sh BUILD_DIR SOURCE_DIR   (runs on an X server of its own)
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/lib.bash"
@@ -25,8 +25,9 @@ grep -qx "Exec=$prefix/bin/rotorduel" "$desktop" \
 grep -qx "Icon=rotorduel" "$desktop" || e2e_fail "the desktop entry names no rotorduel icon"
 
 e2e_start_game "$prefix/bin/rotorduel"
-sleep 1
-e2e_press Escape; sleep 0.4
+e2e_wait_until 10 menu e2e_gold_on menu 2 || e2e_fail "the installed game shows no menu"
+e2e_press Escape
+e2e_wait_until 10 exit e2e_gold_on exit 5 || e2e_fail "Esc did not move the highlight to Exit"
 e2e_press Escape
 e2e_expect_exit 10 "Esc Esc on the installed game"
 echo "installed game started from elsewhere and quit cleanly"

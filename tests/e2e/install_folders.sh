@@ -4,7 +4,7 @@
 # long, started through a symlink, and installed into such a folder with
 # cmake --install (what `make install PREFIX=...` runs). Each time it is
 # started from another folder, opens its window and quits on Esc Esc.
-# Usage: bash install_folders.sh BUILD_DIR SOURCE_DIR   (needs an X display)
+# Usage: bash install_folders.sh BUILD_DIR SOURCE_DIR   (runs on an X server of its own)
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/lib.bash"
@@ -21,8 +21,9 @@ copy_game() {
 # Starts COMMAND from the scratch run folder and quits it from the menu.
 play_and_quit() {
   e2e_start_game "$1"
-  e2e_wait_pixel isnt 30 560 "srgb(0,0,0)"
-  e2e_press Escape; sleep 0.4
+  e2e_wait_until 10 menu e2e_gold_on menu 2 || e2e_fail "no menu from the game in $2"
+  e2e_press Escape
+  e2e_wait_until 10 exit e2e_gold_on exit 5 || e2e_fail "Esc did not move the highlight to Exit ($2)"
   e2e_press Escape
   e2e_expect_exit 15 "Esc Esc on the game in $2"
   e2e_log "started and quit: $2"

@@ -2,7 +2,9 @@
 # from a scratch folder, press keys in its window, take and measure pictures
 # of the window, and stop it cleanly whatever happens. Sourced, not run.
 #
-# A script calls e2e_setup NAME BUILD_DIR first. Afterwards:
+# A script calls e2e_setup NAME BUILD_DIR first, which starts a virtual X
+# server for the script alone (Xvfb must be installed). Afterwards:
+#   $DISPLAY         that X server
 #   $E2E_WORK        scratch folder (removed at exit unless the test failed)
 #   $E2E_GAME_PID    the running game, once e2e_start_game has run
 #   $E2E_WINDOW      its X window id
@@ -12,6 +14,8 @@
 E2E_GAME_PID=""
 E2E_WINDOW=""
 E2E_T0=""
+E2E_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+E2E_XVFB_PID=""
 
 # Seconds since the game was started, with millisecond resolution.
 e2e_now() {
@@ -33,20 +37,41 @@ e2e_setup() {
   trap e2e_cleanup EXIT
   trap 'e2e_fail "interrupted"' INT TERM
   [ -x "$E2E_GAME" ] || e2e_fail "no game at $E2E_GAME (build it first)"
-  [ -n "${DISPLAY:-}" ] || e2e_fail "DISPLAY is not set: run under xvfb-run -a"
   # The system's Python starts faster than a wrapper found first on PATH.
   E2E_PYTHON=$(command -v /usr/bin/python3 || command -v python3) \
     || e2e_fail "python3 is not installed"
   local tool
-  for tool in xdotool xwd convert compare; do
+  for tool in xdotool xwd Xvfb; do
     command -v $tool > /dev/null || e2e_fail "the tool $tool is not installed"
   done
+  e2e_own_display
+  # One process takes the pictures and answers every question about them.
+  # (Its pipes are copied to plain descriptors: a coprocess's own are not
+  # passed on to subshells, which the waits below run checks in.)
+  coproc E2E_PICTURES { exec "$E2E_PYTHON" "$E2E_LIB_DIR/pictures.py"; }
+  exec {E2E_TO_PICTURES}>&"${E2E_PICTURES[1]}" {E2E_FROM_PICTURES}<&"${E2E_PICTURES[0]}"
+}
+
+# A virtual X server of the script's own, so that it shares no display, no
+# window names and no keyboard focus with tests running beside it: scripts
+# may run side by side. It stays up (-noreset) when its last client leaves,
+# and goes at exit.
+e2e_own_display() {
+  local _ fd_file=$E2E_WORK/own-display
+  Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp -noreset 9> "$fd_file" \
+    > "$E2E_WORK/own-xvfb.log" 2>&1 &
+  E2E_XVFB_PID=$!
+  for _ in $(seq 300); do [ -s "$fd_file" ] && break; sleep 0.05; done
+  [ -s "$fd_file" ] || e2e_fail "an X server of its own did not start: $(tail -n 3 "$E2E_WORK/own-xvfb.log")"
+  export DISPLAY=:$(head -n 1 "$fd_file")
 }
 
 # Stop the game we started (only that process) and tidy up.
 e2e_cleanup() {
   local status=$?
   e2e_kill_game
+  [ -n "${E2E_PICTURES_PID:-}" ] && kill "$E2E_PICTURES_PID" 2>/dev/null
+  [ -n "$E2E_XVFB_PID" ] && kill "$E2E_XVFB_PID" 2>/dev/null
   # E2E_KEEP=1 keeps the pictures and logs of a passing run too.
   [ -n "${E2E_KEEP:-}" ] && [ "$E2E_FAILED" = 0 ] && [ "$status" = 0 ] \
     && E2E_FAILDIR=$E2E_BUILD/e2e-kept/$E2E_NAME
@@ -165,24 +190,29 @@ e2e_hold() {
   xdotool keydown "$@"; sleep "$hold"; xdotool keyup "$@"
 }
 
-# Picture of the game window (800x600) into $E2E_WORK/NAME.png.
+# One request to the picture process (fields joined by tabs); prints its
+# answer, or fails the script on an error.
+e2e_ask() {
+  local IFS=$'\t' answer
+  echo "$*" >&"$E2E_TO_PICTURES" && read -r -t 60 answer <&"$E2E_FROM_PICTURES" \
+    || e2e_fail "the picture helper does not answer ($1)"
+  [[ $answer == error:* ]] && e2e_fail "picture helper, $1 $2: $answer"
+  echo "$answer"
+}
+
+# Picture of the game window (800x600) into $E2E_WORK/NAME.png, kept in
+# memory for the questions below.
 e2e_shot() {
-  local f=$E2E_WORK/$1.png
-  xwd -id "$E2E_WINDOW" -silent 2>/dev/null | convert xwd:- "png:$f" 2>/dev/null \
-    || e2e_fail "could not take a picture of the game window ($1)"
   local size
-  size=$(identify -format '%wx%h' "$f")
+  size=$(e2e_ask shot "$1" "$E2E_WINDOW" "$E2E_WORK") \
+    || e2e_fail "could not take a picture of the game window ($1)"
   [ "$size" = 800x600 ] || e2e_fail "the game window is $size, expected 800x600 ($1)"
 }
 
 # Number of pixels of picture NAME inside WxH+X+Y for which the condition
 # holds; the condition is a Python expression over r, g, b (0 to 1).
 e2e_count() {
-  convert "$E2E_WORK/$1.png" -crop "$2" +repage -depth 8 rgb:- | "$E2E_PYTHON" -c '
-import sys
-test = eval("lambda r, g, b: " + sys.argv[1].replace("&&", " and "))
-d = sys.stdin.buffer.read()
-print(sum(1 for i in range(0, len(d) - 2, 3) if test(d[i] / 255, d[i + 1] / 255, d[i + 2] / 255)))' "$3"
+  e2e_ask count "$1" "$2" "$3"
 }
 
 # Colour families used by the checks.
@@ -194,22 +224,48 @@ E2E_BULLET='r>0.95 && g>0.3 && b<0.45'   # bullets in flight: the tracer's yello
 
 # The colour of one pixel of picture NAME, e.g. srgb(255,242,165).
 e2e_pixel() {
-  convert "$E2E_WORK/$1.png" -format "%[pixel:p{$2,$3}]" info:
+  e2e_ask pixel "$1" "$2" "$3"
 }
 
 # Waits up to 30 s until the pixel at X Y of the window is (is) or is not
 # (isnt) COLOUR; the last picture taken stays as "now".
 e2e_wait_pixel() {
-  local want=$1 x=$2 y=$3 colour=$4 got _
-  for _ in $(seq 150); do
+  local want=$1 x=$2 y=$3 colour=$4 got deadline=$((${EPOCHREALTIME/./} + 30000000))
+  while :; do
     e2e_shot now
     got=$(e2e_pixel now "$x" "$y")
     if { [ "$want" = is ] && [ "$got" = "$colour" ]; } || { [ "$want" = isnt ] && [ "$got" != "$colour" ]; }; then
       return 0
     fi
-    sleep 0.2
+    [ "${EPOCHREALTIME/./}" -lt "$deadline" ] || break
+    sleep 0.05
   done
   e2e_fail "pixel ($x,$y) $want $colour: it stayed $got"
+}
+
+# Waits up to SECONDS until CHECK (a command given with its arguments, which
+# reads picture NAME) succeeds on a picture taken afresh as NAME each time.
+# At the deadline the check runs once more as it is, so that its own failure
+# message says what the last picture showed.
+e2e_wait_until() {
+  local limit=$1 name=$2 deadline; shift 2
+  deadline=$((${EPOCHREALTIME/./} + limit * 1000000))
+  while :; do
+    e2e_shot "$name"
+    ( "$@" ) > /dev/null 2>&1 && return 0
+    [ "${EPOCHREALTIME/./}" -lt "$deadline" ] || break
+    sleep 0.05
+  done
+  "$@"
+}
+
+# True when the menu item at index 0 to 5 (columns left to right, two rows
+# each) of picture NAME wears the highlight's gold frame.
+E2E_MENU_ITEMS=(154x64+158+226 154x64+158+310 154x64+323+226 154x64+323+310 154x64+488+226 154x64+488+310)
+e2e_gold_on() {
+  local n
+  n=$(e2e_count "$1" "${E2E_MENU_ITEMS[$2]}" "$E2E_GOLD")
+  [ "$n" -gt 150 ]
 }
 
 # Waits up to SECONDS for the game to end and fails unless it ended with
@@ -223,13 +279,12 @@ e2e_expect_exit() {
 
 # Mean colour of a region as "R G B", each 0 to 255.
 e2e_mean() {
-  convert "$E2E_WORK/$1.png" -crop "$2" +repage -resize '1x1!' \
-    -format '%[fx:round(255*r)] %[fx:round(255*g)] %[fx:round(255*b)]' info:
+  e2e_ask mean "$1" "$2"
 }
 
 # Number of differing pixels between two pictures.
 e2e_diff() {
-  compare -metric AE "$E2E_WORK/$1.png" "$E2E_WORK/$2.png" null: 2>&1 | cut -d' ' -f1
+  e2e_ask diff "$1" "$2"
 }
 
 # Wait up to SECONDS for the game to end. Sets E2E_EXIT to its exit status,

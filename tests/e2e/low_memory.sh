@@ -4,7 +4,7 @@
 # out of memory and ends with status 1. In a sanitizer build, whose shadow
 # memory rules out such limits, allocations over 10 MB fail instead, which
 # leaves too little room to load the datafiles.
-# Usage: bash low_memory.sh BUILD_DIR SOURCE_DIR   (needs an X display)
+# Usage: bash low_memory.sh BUILD_DIR SOURCE_DIR   (runs on an X server of its own)
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/lib.bash"

@@ -10,7 +10,7 @@
 # The sound goes to a WAV file through a private ALSA set-up; afterwards the
 # engine loop, the shot and the silence after leaving the match are checked
 # in it.
-# Usage: bash session.sh BUILD_DIR SOURCE_DIR   (needs an X display)
+# Usage: bash session.sh BUILD_DIR SOURCE_DIR   (runs on an X server of its own)
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/lib.bash"
@@ -29,14 +29,13 @@ P2_START=240x100+0+445     # where Player 2 stands at the start (bottom left)
 SKY=800x350+0+90           # the sky below the bars
 NEAR_GROUND=800x105+0+440  # the strip just above the ground, whole width
 LOW_BAND=800x120+0+440     # the same strip down into the ground: where a shot from the ground flies
-ITEMS=(154x64+158+226 154x64+158+310 154x64+323+226 154x64+323+310 154x64+488+226 154x64+488+310)
 ITEM_NAMES=(Options Controls "1 Player" "2 Players" Credits Exit)
 
 # The menu item whose frame is gold; fails unless exactly one is.
 expect_highlight() {
   local pic=$1 want=$2 i n lit=() counts=""
   for i in 0 1 2 3 4 5; do
-    n=$(e2e_count "$pic" "${ITEMS[$i]}" "$E2E_GOLD")
+    n=$(e2e_count "$pic" "${E2E_MENU_ITEMS[$i]}" "$E2E_GOLD")
     counts+="${ITEM_NAMES[$i]}=$n "
     [ "$n" -gt 150 ] && lit+=("$i")
   done
@@ -64,17 +63,16 @@ is_rain() {
   [ $((b - r)) -lt 50 ] && [ "$g" -lt 150 ]
 }
 
-# 1. The menu.
+# 1. The menu, for a second and a half: the sound check needs a stretch of
+# menu (silent) before the match.
 sleep 1.5
 e2e_expect_running "on the menu"
-e2e_shot 01-menu
-expect_highlight 01-menu 2
+e2e_wait_until 10 01-menu expect_highlight 01-menu 2
 
 # 2. Enter on "1 Player": a match against the computer.
 t_enter=$(e2e_now); e2e_log "Enter"
 e2e_press Return
-sleep 0.5
-e2e_shot 02-match
+e2e_wait_until 10 02-match expect_bars 02-match
 
 # 3. Climb to the left, then fire. (The pictures are measured afterwards, so
 # that the computer pilot has little time to shoot Player 1 down first.)
@@ -156,19 +154,16 @@ sleep 0.3
 # 7. Esc: back to the menu, "1 Player" still highlighted.
 t_esc=$(e2e_now); e2e_log "Esc (leave the match)"
 e2e_press Escape
-sleep 1
+e2e_wait_until 10 08-menu-again expect_highlight 08-menu-again 2
 e2e_expect_running "after leaving the match with Esc"
-e2e_shot 08-menu-again
-expect_highlight 08-menu-again 2
+# Two quiet seconds on the menu for the sound check.
 sleep 2
 
 # 8. Esc moves to Exit, Esc quits.
 e2e_log "Esc"
 e2e_press Escape
-sleep 0.5
+e2e_wait_until 10 09-exit-highlighted expect_highlight 09-exit-highlighted 5
 e2e_expect_running "after the first Esc on the menu"
-e2e_shot 09-exit-highlighted
-expect_highlight 09-exit-highlighted 5
 e2e_log "Esc (quit)"
 e2e_press Escape
 e2e_expect_exit 15 "Esc on Exit"

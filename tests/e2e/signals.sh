@@ -3,7 +3,7 @@
 # end the game promptly through its own exit, with the shell's status for the
 # signal (128 + its number) and no crash; a display that goes away ends it
 # with one line on the terminal and status 1.
-# Usage: bash signals.sh BUILD_DIR SOURCE_DIR   (needs an X display)
+# Usage: bash signals.sh BUILD_DIR SOURCE_DIR   (runs on an X server of its own)
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/lib.bash"
@@ -39,7 +39,7 @@ expect_signal_exit HUP 129 "on the menu"
 
 # A display of its own, which is then shut down under the running game.
 exec 3> "$E2E_WORK/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp > "$E2E_WORK/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset > "$E2E_WORK/xvfb.log" 2>&1 &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$E2E_WORK/display" ] && break; sleep 0.1; done
 [ -s "$E2E_WORK/display" ] || e2e_fail "the second X server did not start"

@@ -4,7 +4,7 @@
 # The sound set-up of a private HOME asks for ALSA and points ALSA at a card
 # that does not exist. With a display Allegro shows its message through the
 # xmessage program, found on PATH: a stand-in records the text and presses OK.
-# Usage: bash sound_failure.sh BUILD_DIR SOURCE_DIR   (needs an X display)
+# Usage: bash sound_failure.sh BUILD_DIR SOURCE_DIR   (runs on an X server of its own)
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/lib.bash"
@@ -31,12 +31,15 @@ expected=$(printf 'Error initialising sound\nCan not open card/pcm device\n')
   || e2e_fail "the message was: $(cat "$E2E_WORK/messages.txt")"
 
 # A match runs without sound, then Esc, Esc, Esc quits.
-sleep 0.5
-e2e_shot menu
+e2e_wait_until 10 menu e2e_gold_on menu 2 || e2e_fail "no menu with \"1 Player\" highlighted"
 e2e_press Return 0.12
 e2e_wait_pixel isnt 30 560 "$(e2e_pixel menu 30 560)"
 sleep 1
 e2e_expect_running "in a silent match"
-for k in Escape Escape Escape; do e2e_press $k 0.12; sleep 0.4; done
+e2e_press Escape 0.12
+e2e_wait_until 10 menu-again e2e_gold_on menu-again 2 || e2e_fail "Esc did not leave the match for the menu"
+e2e_press Escape 0.12
+e2e_wait_until 10 exit e2e_gold_on exit 5 || e2e_fail "Esc on the menu did not move the highlight to Exit"
+e2e_press Escape 0.12
 e2e_expect_exit 30 "Esc to the menu, Esc to Exit, Esc"
 echo "the failed sound card was reported once and the game played on silent"
