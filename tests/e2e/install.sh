@@ -24,10 +24,5 @@ grep -qx "Exec=$prefix/bin/rotorduel" "$desktop" \
   || e2e_fail "the desktop entry does not start the launcher: $(cat "$desktop")"
 grep -qx "Icon=rotorduel" "$desktop" || e2e_fail "the desktop entry names no rotorduel icon"
 
-e2e_start_game "$prefix/bin/rotorduel"
-e2e_wait_until 10 menu e2e_gold_on menu 2 || e2e_fail "the installed game shows no menu"
-e2e_press Escape
-e2e_wait_until 10 exit e2e_gold_on exit 5 || e2e_fail "Esc did not move the highlight to Exit"
-e2e_press Escape
-e2e_expect_exit 10 "Esc Esc on the installed game"
+e2e_play_and_quit "$prefix/bin/rotorduel" "the installed game"
 echo "installed game started from elsewhere and quit cleanly"

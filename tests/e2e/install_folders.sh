@@ -20,12 +20,7 @@ copy_game() {
 
 # Starts COMMAND from the scratch run folder and quits it from the menu.
 play_and_quit() {
-  e2e_start_game "$1"
-  e2e_wait_until 10 menu e2e_gold_on menu 2 || e2e_fail "no menu from the game in $2"
-  e2e_press Escape
-  e2e_wait_until 10 exit e2e_gold_on exit 5 || e2e_fail "Esc did not move the highlight to Exit ($2)"
-  e2e_press Escape
-  e2e_expect_exit 15 "Esc Esc on the game in $2"
+  e2e_play_and_quit "$1" "the game in $2"
   e2e_log "started and quit: $2"
 }
 

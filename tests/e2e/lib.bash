@@ -315,3 +315,16 @@ e2e_sanitized() {
   symbols=$(nm "$E2E_GAME" 2>/dev/null)
   [[ $symbols == *__asan_init* ]]
 }
+
+# Starts COMMAND (the game or a launcher of it) from the scratch folder, waits
+# for the menu, and quits it as a player does: Esc moves the highlight to
+# Exit, a second Esc leaves. WHERE names the game in a failure.
+e2e_play_and_quit() {
+  local command=$1 where=$2
+  e2e_start_game "$command"
+  e2e_wait_until 10 menu e2e_gold_on menu 2 || e2e_fail "no menu from $where"
+  e2e_press Escape
+  e2e_wait_until 10 exit e2e_gold_on exit 5 || e2e_fail "Esc did not move the highlight to Exit ($where)"
+  e2e_press Escape
+  e2e_expect_exit 15 "Esc Esc on $where"
+}
