@@ -5,9 +5,13 @@
 
 #include <allegro.h>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "catalogue.h"
 
 using Bytes = std::vector<unsigned char>;
 
@@ -162,28 +166,24 @@ inline FixtureObject fixture_nested(const std::vector<FixtureObject>& objects) {
 }
 
 // The smallest objects that satisfy each datafile's rules.
-inline std::vector<FixtureObject> good_graphics_objects() {
+// The smallest objects a catalogue accepts: for each position a picture of
+// the least size its rule allows (a spare slot gets a 1x1 picture), or a
+// short sample; then the object found by name, a font.
+inline std::vector<FixtureObject> good_objects(const DatafileCatalogue& catalogue) {
     std::vector<FixtureObject> v;
-    for (int i = 0; i < 24; i++) v.push_back(fixture_bitmap(1, 1));
-    v[3] = fixture_bitmap(487, 45);
-    v[4] = fixture_bitmap(487, 45);
-    v[6] = v[16] = v[20] = fixture_bitmap(8, 48);
-    v[18] = fixture_bitmap(34, 34);
-    v[22] = fixture_bitmap(68, 68);
-    v[23] = fixture_bitmap(80, 44);
+    for (int i = 0; i < catalogue.count; i++) {
+        const ObjectRule& rule = catalogue.objects[i].rule;
+        if (rule.type == DAT_SAMPLE)
+            v.push_back(fixture_sample(10 + i));
+        else
+            v.push_back(fixture_bitmap(std::max(rule.min_w, 1), std::max(rule.min_h, 1)));
+    }
+    if (catalogue.named_object) v.push_back(fixture_font(catalogue.named_object));
     return v;
 }
-inline std::vector<FixtureObject> good_sfx_objects() {
-    std::vector<FixtureObject> v;
-    for (int i = 0; i < 6; i++) v.push_back(fixture_sample(10 + i));
-    return v;
-}
-inline std::vector<FixtureObject> good_menu_objects() {
-    std::vector<FixtureObject> v;
-    for (int i = 0; i < 21; i++) v.push_back(fixture_bitmap(2, 2));
-    v.push_back(fixture_font("univ14"));
-    return v;
-}
+inline std::vector<FixtureObject> good_graphics_objects() { return good_objects(GRAPHICS_FILE); }
+inline std::vector<FixtureObject> good_sfx_objects() { return good_objects(SOUND_FILE); }
+inline std::vector<FixtureObject> good_menu_objects() { return good_objects(MENU_FILE); }
 
 // Reads a datafile through Allegro's packfile layer: its bytes after the
 // packing magic, decompressed.
