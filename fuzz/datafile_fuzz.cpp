@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "allegro_env.h"
 #include "whole_path.h"
 
 // The file each input is stored in, removed when the fuzzer exits.
@@ -21,7 +22,7 @@ static void remove_scratch() { unlink(scratch.c_str()); }
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     scratch = "/tmp/rotorduel-fuzz-" + std::to_string(getpid()) + ".dat";
     atexit(remove_scratch);
-    whole_path_init();
+    init_allegro_headless();
     return 0;
 }
 

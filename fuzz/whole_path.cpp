@@ -2,7 +2,6 @@
 
 #include <allegro.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -48,15 +47,6 @@ void draw_object(BITMAP* target, const DATAFILE& object) {
 }
 
 } // namespace
-
-void whole_path_init() {
-    static bool started = false;
-    if (started) return;
-    install_allegro(SYSTEM_NONE, &errno, atexit);
-    set_color_depth(32);
-    set_color_conversion(COLORCONV_TOTAL);
-    started = true;
-}
 
 WholePathResult run_whole_path(const uint8_t* data, std::size_t size, const std::string& scratch_path) {
     WholePathResult result;

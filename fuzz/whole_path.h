@@ -14,9 +14,6 @@ struct WholePathResult {
     std::string fault;      // the checker's words when it did not
 };
 
-// Starts Allegro without a display at the game's colour depth (once).
-void whole_path_init();
-
 // Stores the input as a datafile at scratch_path, checks it as the game
 // does, and when the checker finds it good loads it with Allegro, makes the
 // game's look-ups, draws with its pictures and font, and unloads it. Any

@@ -44,11 +44,13 @@ if(NOT ROTORDUEL_SANITIZE)
   set(FUZZ_SOURCES
     ${CMAKE_SOURCE_DIR}/fuzz/datafile_fuzz.cpp
     ${CMAKE_SOURCE_DIR}/fuzz/whole_path.cpp
-    ${CMAKE_SOURCE_DIR}/src/datafile_check.cpp)
+    ${CMAKE_SOURCE_DIR}/src/datafile_check.cpp
+    ${CMAKE_SOURCE_DIR}/tests/support/allegro_env.cpp)
   add_custom_command(
     OUTPUT ${FUZZ_BIN}
     COMMAND ${CLANGXX_FOR_FUZZ} -std=c++17 -O1 -g -fsanitize=fuzzer,address,undefined
-            -I${CMAKE_SOURCE_DIR}/src -I${CMAKE_SOURCE_DIR}/fuzz ${ALLEGRO_CFLAGS}
+            -I${CMAKE_SOURCE_DIR}/src -I${CMAKE_SOURCE_DIR}/fuzz -I${CMAKE_SOURCE_DIR}/tests/support
+            -DROTORDUEL_BUILD_DIR="${CMAKE_BINARY_DIR}" ${ALLEGRO_CFLAGS}
             ${FUZZ_SOURCES} ${ALLEGRO_LDFLAGS} -o ${FUZZ_BIN}
     DEPENDS ${FUZZ_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/whole_path.h ${CMAKE_SOURCE_DIR}/src/datafile_check.h
     COMMENT "Building the datafile fuzzer with clang"
