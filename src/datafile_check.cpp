@@ -157,22 +157,31 @@ struct Walker {
         return ++pieces <= MAX_DATAFILE_PIECES;
     }
 
-    // A bitmap or compiled sprite: depth, size, and exactly the pixel bytes they need.
-    std::string bitmap(Cursor c, const Place& at, ObjectInfo& info) {
-        int bits;
+    // The depth, width and height a bitmap or sprite starts with; "" when
+    // Allegro can read them, else the fault. What is a "bitmap" or a "sprite".
+    std::string picture_header(Cursor& c, const Place& at, const char* what, ObjectInfo& info, int& bits, int& bpp) {
         uint32_t w, h;
-        if (!c.s16(bits) || !c.u16(w) || !c.u16(h)) return "is damaged: " + at + " is too short for a bitmap";
-        int bpp = bytes_per_pixel(bits);
+        if (!c.s16(bits) || !c.u16(w) || !c.u16(h)) return "is damaged: " + at + " is too short for a " + what;
+        bpp = bytes_per_pixel(bits);
         if (bpp == 0) return words("is damaged: %s has an unknown colour depth (%d bits)", at.text().c_str(), bits);
         if (w < 1 || h < 1 || w > uint32_t(MAX_BITMAP_SIDE) || h > uint32_t(MAX_BITMAP_SIDE))
-            return words("is damaged: %s is a bitmap of impossible size (%u x %u pixels)", at.text().c_str(), w, h);
+            return words("is damaged: %s is a %s of impossible size (%u x %u pixels)", at.text().c_str(), what, w, h);
         info.has_size = true;
         info.w = static_cast<int>(w);
         info.h = static_cast<int>(h);
-        if (uint64_t(w) * h * uint64_t(bpp) != c.left())
+        return "";
+    }
+
+    // A bitmap or compiled sprite: depth, size, and exactly the pixel bytes they need.
+    std::string bitmap(Cursor c, const Place& at, ObjectInfo& info) {
+        int bits, bpp;
+        std::string fault = picture_header(c, at, "bitmap", info, bits, bpp);
+        if (!fault.empty()) return fault;
+        uint64_t w = uint64_t(info.w), h = uint64_t(info.h);
+        if (w * h * uint64_t(bpp) != c.left())
             return words("is damaged: %s should hold %llu bytes of pixels but holds %llu", at.text().c_str(),
-                         (unsigned long long)(uint64_t(w) * h * bpp), (unsigned long long)c.left());
-        load_bytes += uint64_t(w) * h * 8;  // read at its own depth, then converted to 32 bits
+                         (unsigned long long)(w * h * bpp), (unsigned long long)c.left());
+        load_bytes += w * h * 8;  // read at its own depth, then converted to 32 bits
         return "";
     }
 
@@ -181,16 +190,12 @@ struct Walker {
     // size and draws them without bounds, so every line must cover at most
     // w pixels and everything it copies must fit the block.
     std::string rle(Cursor c, const Place& at, ObjectInfo& info) {
-        int bits;
-        uint32_t w, h, size;
-        if (!c.s16(bits) || !c.u16(w) || !c.u16(h) || !c.u32(size)) return "is damaged: " + at + " is too short for a sprite";
-        int bpp = bytes_per_pixel(bits);
-        if (bpp == 0) return words("is damaged: %s has an unknown colour depth (%d bits)", at.text().c_str(), bits);
-        if (w < 1 || h < 1 || w > uint32_t(MAX_BITMAP_SIDE) || h > uint32_t(MAX_BITMAP_SIDE))
-            return words("is damaged: %s is a sprite of impossible size (%u x %u pixels)", at.text().c_str(), w, h);
-        info.has_size = true;
-        info.w = static_cast<int>(w);
-        info.h = static_cast<int>(h);
+        int bits, bpp;
+        std::string fault = picture_header(c, at, "sprite", info, bits, bpp);
+        if (!fault.empty()) return fault;
+        uint32_t size;
+        if (!c.u32(size)) return "is damaged: " + at + " is too short for a sprite";
+        uint32_t w = static_cast<uint32_t>(info.w), h = static_cast<uint32_t>(info.h);
         const std::string bad_runs = "is damaged: " + at + " has sprite runs that do not fit the sprite";
         int unit = bits == 8 ? 1 : (bits == 15 || bits == 16) ? 2 : 4;  // bytes of one mark or pixel in memory
         uint64_t used = 0;  // bytes Allegro writes into the sprite's block

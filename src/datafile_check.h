@@ -60,8 +60,9 @@ struct DatafileVerdict {
 // layer has undone any compression). The fault is empty when the file is good.
 DatafileVerdict inspect_datafile_bytes(const unsigned char* data, std::size_t size, const DatafileRules& rules);
 
-// Reads the file at path through Allegro's packfile layer, keeping at most
-// MAX_DATAFILE_BYTES of it, and checks it.
+// Checks the file at path: an unpacked file mapped into memory as it lies on
+// disk, a packed one unpacked through Allegro's packfile layer, keeping at
+// most MAX_DATAFILE_BYTES of it.
 DatafileVerdict inspect_datafile(const std::string& path, const DatafileRules& rules);
 
 // The same two checks, giving only the fault's message: "" for a good file.
