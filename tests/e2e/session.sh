@@ -55,6 +55,26 @@ expect_bars() {
                 "at top left; saw $g green and $r red pixels of 4250 in the bars"
 }
 
+# Fails unless picture NAME shows more than two bullet pixels in the regions.
+expect_bullet() {
+  local pic=$1 n=0 region; shift
+  for region in "$@"; do n=$((n + $(e2e_count "$pic" "$region" "$E2E_BULLET"))); done
+  [ "$n" -gt 2 ] || e2e_fail "$pic: expected a bullet (yellow) after Space; saw $n bullet pixels"
+}
+
+# Holds Space until picture NAME shows a bullet in one of the regions (5 s at
+# most). Held rather than tapped: on a loaded machine the game may run no step
+# during a short press and never see it, and a held gun keeps firing, so a
+# bullet is in the air whenever the picture is taken.
+fire_until_bullet() {
+  local pic=$1; shift
+  e2e_log "Space (held until a bullet shows)"
+  e2e_focus
+  xdotool keydown space
+  e2e_wait_until 5 "$pic" expect_bullet "$pic" "$@"
+  xdotool keyup space
+}
+
 # The scene is rain when the sky is a dull grey (rain loops loudly and
 # thunders, which would mask the shot in the recording).
 is_rain() {
@@ -78,8 +98,7 @@ e2e_wait_until 10 02-match expect_bars 02-match
 # that the computer pilot has little time to shoot Player 1 down first.)
 e2e_log "Up+Left"
 e2e_hold 1.0 Up Left
-e2e_press space 0.15
-e2e_shot 03-flown
+fire_until_bullet 03-flown "$SKY" "$LOW_BAND"
 expect_bars 02-match
 n=$(e2e_count 02-match $P1_START "$E2E_GREEN")
 [ "$n" -gt 200 ] || e2e_fail "02-match: expected Player 1's green helicopter on the ground at the" \
@@ -92,9 +111,6 @@ high=$(e2e_count 03-flown $SKY "$E2E_GREENISH")
 [ "$low" -lt 60 ] && [ "$high" -gt 60 ] \
   || e2e_fail "03-flown: after holding Up and Left expected Player 1's helicopter up in the sky;" \
               "saw $low green pixels near the ground and $high greenish ones in the sky"
-b=$(e2e_count 03-flown $SKY "$E2E_BULLET")
-b2=$(e2e_count 03-flown $LOW_BAND "$E2E_BULLET")
-[ $((b + b2)) -gt 2 ] || e2e_fail "03-flown: expected a bullet (yellow) after Space; saw none"
 
 # 4. P pauses: the picture stands still.
 e2e_log "P (pause)"
@@ -141,12 +157,8 @@ r=$(e2e_count 06-two-player $P2_START "$E2E_RED")
               "saw $g green and $r red pixels"
 b=$(e2e_count 06-two-player $LOW_BAND "$E2E_BULLET")
 [ "$b" = 0 ] || e2e_fail "06-two-player: $b bullet pixels before anybody fired"
-t_fire=$(e2e_now); e2e_log "Space"
-e2e_press space 0.15
-e2e_shot 07-shot
-b=$(e2e_count 07-shot $LOW_BAND "$E2E_BULLET")
-[ "$b" -gt 2 ] || e2e_fail "07-shot: expected a bullet (yellow) flying from Player 1 after Space;" \
-                           "saw $b bullet pixels"
+t_fire=$(e2e_now)
+fire_until_bullet 07-shot "$LOW_BAND"
 # (Esc follows soon, so that the shot lies close to the end of the engine
 # sound, from which the recording is lined up with these key presses.)
 sleep 0.3
