@@ -2,16 +2,22 @@
 // exit, and the match's pictures and sounds from "Graphics.dat" and "Sfx.dat".
 #include "assets.h"
 
+#include <malloc.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "datafile_check.h"
+#include "datafile_load.h"
 #include "fast_draw.h"
 #include "state.h"
 
@@ -117,20 +123,57 @@ static std::string explain_fault(const DatafileCatalogue& catalogue, const Dataf
     return text;
 }
 
-// Verdicts on the files checked so far: each file is read and checked once.
-static std::map<std::string, DatafileVerdict> checked_files;
+// A checked file: the verdict, and until the file is loaded, the bytes that
+// were checked, which are the bytes that are loaded.
+struct CheckedFile {
+    DatafileVerdict verdict;
+    std::unique_ptr<DatafileBytes> bytes;
+};
+
+// The files checked so far: each file is read and checked once.
+static std::map<std::string, CheckedFile> checked_files;
 
 // Checks one data file, once; a fault ends the game with the checker's words.
-static const DatafileVerdict& check_one_file(const DatafileCatalogue& catalogue) {
+static CheckedFile& check_one_file(const DatafileCatalogue& catalogue) {
     auto known = checked_files.find(catalogue.file);
     if (known != checked_files.end()) return known->second;
-    DatafileVerdict verdict = inspect_datafile(data_file_path(catalogue.file), rules_for(catalogue));
-    if (!verdict.good()) fail("a data file is missing or damaged", explain_fault(catalogue, verdict));
-    return checked_files[catalogue.file] = verdict;
+    CheckedFile checked;
+    checked.verdict = inspect_datafile(data_file_path(catalogue.file), rules_for(catalogue), &checked.bytes);
+    if (!checked.verdict.good()) fail("a data file is missing or damaged", explain_fault(catalogue, checked.verdict));
+    return checked_files[catalogue.file] = std::move(checked);
 }
 
-// Checks the three data files before anything is opened on screen.
+// Fresh memory costs a page fault for every 4 KB the first time it is
+// written, and on a virtual machine a fault can cost tens of microseconds:
+// the 20 MB that reading and loading the datafiles take would then cost more
+// than all the rest of start-up. So that memory is made ready in one go: the
+// C library is told to serve blocks of up to 32 MB from its heap and to keep
+// what is freed there, and one block of the size needed is advised for huge
+// pages (one fault for 2 MB where the kernel has them), written once and
+// freed again for the files and pictures to reuse. Only speed depends on it.
+static void prepare_memory(std::size_t bytes) {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    const uintptr_t huge_page = 2u << 20;
+    auto* block = static_cast<unsigned char*>(std::malloc(bytes));
+    if (!block) return;
+    uintptr_t first = (reinterpret_cast<uintptr_t>(block) + huge_page - 1) & ~(huge_page - 1);
+    uintptr_t last = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(huge_page - 1);
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    for (std::size_t at = 0; at < bytes; at += 4096) block[at] = 0;
+    std::free(block);
+}
+
+// Checks the three data files before anything is opened on screen. The
+// memory made ready first is about what the files and their objects take.
 void check_data_files() {
+    std::size_t on_disk = 0;
+    for (const DatafileCatalogue* catalogue : {&MENU_FILE, &GRAPHICS_FILE, &SOUND_FILE}) {
+        std::error_code ec;
+        uintmax_t size = std::filesystem::file_size(data_file_path(catalogue->file), ec);
+        if (!ec) on_disk += static_cast<std::size_t>(std::min<uintmax_t>(size, MAX_DATAFILE_BYTES));
+    }
+    prepare_memory(on_disk * 5 / 2);
     check_one_file(MENU_FILE);
     check_one_file(GRAPHICS_FILE);
     check_one_file(SOUND_FILE);
@@ -139,19 +182,25 @@ void check_data_files() {
 // Memory kept free beside what a datafile's objects need while it loads.
 static const std::size_t LOAD_SLACK_BYTES = 4u << 20;
 
-// Checks (unless start-up already did) and loads one data file; never
-// returns null. Allegro's loader frees a half-loaded datafile twice when an
-// allocation fails, so the memory it will need is made sure of first.
+// Checks (unless start-up already did) and loads one data file from the
+// bytes that were checked; never returns null. Allegro's readers misbehave
+// when an allocation fails halfway, so the memory the load will need is made
+// sure of first.
 DATAFILE* load_checked_datafile(const DatafileCatalogue& catalogue) {
-    const DatafileVerdict& verdict = check_one_file(catalogue);
+    CheckedFile& checked = check_one_file(catalogue);
     std::string path = data_file_path(catalogue.file);
-    void* room = std::malloc(verdict.load_bytes + LOAD_SLACK_BYTES);
+    void* room = std::malloc(checked.verdict.load_bytes + LOAD_SLACK_BYTES);
     if (!room)
         fail("out of memory", "There is not enough memory to load the datafile \"" + path + "\" (about " +
-                                  std::to_string((verdict.load_bytes >> 20) + 1) + " MB).");
+                                  std::to_string((checked.verdict.load_bytes >> 20) + 1) + " MB).");
     std::free(room);
-    DATAFILE* data = load_datafile(path.c_str());
+    DATAFILE* data = nullptr;
+    if (checked.bytes) {
+        data = load_datafile_from_bytes(checked.bytes->data, checked.bytes->size);
+        checked.bytes.reset();
+    } else {
+        data = load_datafile(path.c_str());
+    }
     if (!data) fail("a data file could not be loaded", "The datafile \"" + path + "\" could not be loaded (out of memory?).");
     return data;
 }
-

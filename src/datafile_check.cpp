@@ -2,11 +2,11 @@
 
 #include <allegro.h>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -460,45 +460,39 @@ DatafileVerdict datafile_verdict(const unsigned char* data, std::size_t size, co
     return verdict;
 }
 
-// The unpacked bytes of a datafile: an unpacked file mapped into memory as
-// it lies on disk (only the pages the walk reads are ever loaded), a packed
-// one unpacked into memory, at most one byte more than the limit.
-struct FileBytes {
-    const unsigned char* data = nullptr;  // first byte after the packfile magic
-    std::size_t size = 0;                 // bytes from there on
-    std::vector<unsigned char> unpacked;  // a packed file's bytes
-    void* mapped = MAP_FAILED;            // an unpacked file's mapping
-    std::size_t mapped_size = 0;
-
-    FileBytes() = default;
-    FileBytes(const FileBytes&) = delete;
-    FileBytes& operator=(const FileBytes&) = delete;
-    ~FileBytes() {
-        if (mapped != MAP_FAILED) munmap(mapped, mapped_size);
-    }
-};
-
-// Maps an unpacked file; false when it cannot be mapped.
-bool map_unpacked(const std::string& path, FileBytes& bytes) {
+// Reads an unpacked file whole, with one system call for all of it where
+// the system allows: a copy in memory, so that what is checked is what is
+// later loaded, whatever happens to the file meanwhile. False when it cannot
+// be read; at most one byte more than the limit is kept.
+bool read_unpacked_file(const std::string& path, DatafileBytes& bytes) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat info;
-    bool ok = fstat(fd, &info) == 0 && info.st_size >= 4;
+    bool ok = fstat(fd, &info) == 0;
+    std::vector<unsigned char>& out = bytes.unpacked;
     if (ok) {
-        bytes.mapped_size = static_cast<std::size_t>(info.st_size);
-        bytes.mapped = mmap(nullptr, bytes.mapped_size, PROT_READ, MAP_PRIVATE, fd, 0);
-        ok = bytes.mapped != MAP_FAILED;
+        std::size_t want = std::min<std::size_t>(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)), MAX_DATAFILE_BYTES + 5);
+        out.resize(want);
+        std::size_t got = 0;
+        while (got < want) {
+            ssize_t n = read(fd, out.data() + got, want - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        out.resize(got);
+        ok = got >= 4;
     }
     close(fd);
     if (!ok) return false;
-    bytes.data = static_cast<const unsigned char*>(bytes.mapped) + 4;
-    bytes.size = bytes.mapped_size - 4;
+    bytes.data = out.data() + 4;
+    bytes.size = out.size() - 4;
     return true;
 }
 
 // Reads the unpacked bytes of a datafile. Returns a good verdict, or what
 // kept the bytes from being read.
-DatafileVerdict read_unpacked(const std::string& path, FileBytes& bytes) {
+DatafileVerdict read_unpacked(const std::string& path, DatafileBytes& bytes) {
     std::error_code ec;
     std::filesystem::file_status status = std::filesystem::status(path, ec);
     if (!std::filesystem::exists(status)) return fault(FaultKind::missing, "is missing");
@@ -511,7 +505,7 @@ DatafileVerdict read_unpacked(const std::string& path, FileBytes& bytes) {
     if (got == 0) return fault(FaultKind::not_a_datafile, "is empty");
     uint32_t magic = got == 4 ? (uint32_t(head[0]) << 24) | (uint32_t(head[1]) << 16) | (uint32_t(head[2]) << 8) | head[3] : 0;
     if (magic != uint32_t(F_PACK_MAGIC) && magic != uint32_t(F_NOPACK_MAGIC)) return fault(FaultKind::not_a_datafile, "is not a datafile");
-    if (magic == uint32_t(F_NOPACK_MAGIC) && map_unpacked(path, bytes)) return DatafileVerdict{};
+    if (magic == uint32_t(F_NOPACK_MAGIC) && read_unpacked_file(path, bytes)) return DatafileVerdict{};
     PACKFILE* f = pack_fopen(path.c_str(), F_READ_PACKED);
     if (!f) return fault(FaultKind::unreadable, "is unreadable");
     std::vector<unsigned char>& out = bytes.unpacked;
@@ -554,14 +548,15 @@ std::string check_datafile_bytes(const unsigned char* data, std::size_t size, co
     return inspect_datafile_bytes(data, size, rules).message();
 }
 
-DatafileVerdict inspect_datafile(const std::string& path, const DatafileRules& rules) {
-    FileBytes bytes;
-    DatafileVerdict verdict = read_unpacked(path, bytes);
-    if (verdict.good() && bytes.size == 0)
+DatafileVerdict inspect_datafile(const std::string& path, const DatafileRules& rules, std::unique_ptr<DatafileBytes>* keep) {
+    auto bytes = std::make_unique<DatafileBytes>();
+    DatafileVerdict verdict = read_unpacked(path, *bytes);
+    if (verdict.good() && bytes->size == 0)
         verdict = fault(FaultKind::broken, "is truncated: it holds nothing after its magic number");
     else if (verdict.good())
-        verdict = datafile_verdict(bytes.data, bytes.size, rules);
+        verdict = datafile_verdict(bytes->data, bytes->size, rules);
     verdict.file = path;
+    if (keep && verdict.good()) *keep = std::move(bytes);
     return verdict;
 }
 

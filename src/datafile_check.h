@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,14 +57,24 @@ struct DatafileVerdict {
     std::string message() const;
 };
 
+// The unpacked bytes of a datafile as the checker read them: the file
+// copied into memory, or a packed one unpacked through Allegro's packfile
+// layer.
+struct DatafileBytes {
+    const unsigned char* data = nullptr;  // first byte after the packfile magic: the datafile's own magic
+    std::size_t size = 0;                 // bytes from there on
+    std::vector<unsigned char> unpacked;  // where they are kept
+};
+
 // Checks the bytes of a datafile as stored on disk (after Allegro's packfile
 // layer has undone any compression). The fault is empty when the file is good.
 DatafileVerdict inspect_datafile_bytes(const unsigned char* data, std::size_t size, const DatafileRules& rules);
 
-// Checks the file at path: an unpacked file mapped into memory as it lies on
-// disk, a packed one unpacked through Allegro's packfile layer, keeping at
-// most MAX_DATAFILE_BYTES of it.
-DatafileVerdict inspect_datafile(const std::string& path, const DatafileRules& rules);
+// Checks the file at path, read into memory whole (a packed one unpacked
+// through Allegro's packfile layer), keeping at most MAX_DATAFILE_BYTES of
+// it. With keep, a good file's bytes are handed over for loading.
+DatafileVerdict inspect_datafile(const std::string& path, const DatafileRules& rules,
+                                 std::unique_ptr<DatafileBytes>* keep = nullptr);
 
 // The same two checks, giving only the fault's message: "" for a good file.
 std::string check_datafile_bytes(const unsigned char* data, std::size_t size, const DatafileRules& rules);

@@ -45,6 +45,7 @@ if(NOT ROTORDUEL_SANITIZE)
     ${CMAKE_SOURCE_DIR}/fuzz/datafile_fuzz.cpp
     ${CMAKE_SOURCE_DIR}/fuzz/whole_path.cpp
     ${CMAKE_SOURCE_DIR}/src/datafile_check.cpp
+    ${CMAKE_SOURCE_DIR}/src/datafile_load.cpp
     ${CMAKE_SOURCE_DIR}/tests/support/allegro_env.cpp)
   add_custom_command(
     OUTPUT ${FUZZ_BIN}
@@ -52,7 +53,7 @@ if(NOT ROTORDUEL_SANITIZE)
             -I${CMAKE_SOURCE_DIR}/src -I${CMAKE_SOURCE_DIR}/fuzz -I${CMAKE_SOURCE_DIR}/tests/support
             -DROTORDUEL_BUILD_DIR="${CMAKE_BINARY_DIR}" ${ALLEGRO_CFLAGS}
             ${FUZZ_SOURCES} ${ALLEGRO_LDFLAGS} -o ${FUZZ_BIN}
-    DEPENDS ${FUZZ_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/whole_path.h ${CMAKE_SOURCE_DIR}/src/datafile_check.h
+    DEPENDS ${FUZZ_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/whole_path.h ${CMAKE_SOURCE_DIR}/src/datafile_check.h ${CMAKE_SOURCE_DIR}/src/datafile_load.h
     COMMENT "Building the datafile fuzzer with clang"
     VERBATIM)
   add_custom_target(datafile_fuzz ALL DEPENDS ${FUZZ_BIN})
