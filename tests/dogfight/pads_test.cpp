@@ -1,6 +1,8 @@
 // Pads in a match: each player's pad joins the keyboard in the control flags;
 // Start pauses as P does and Back leaves as Esc does; pads at rest, or none,
 // change nothing.
+#include <algorithm>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -259,6 +261,38 @@ TEST_F(PadMatchTest, AgainstTheComputerTheSecondPadDoesNothing) {
     EXPECT_TRUE(climbed) << "the computer pilot flew helicopter 2";
 }
 
+// Everything a match keeps from the one before (clouds drift on, the contact
+// cooldown and the match keys' latches survive a restart), so that two runs
+// can start from the very same state.
+struct Carried {
+    SkyObject clouds[MAX_CLOUDS];
+    SkyObject precipitation[PRECIPITATION_SLOTS];
+    Helicopter helicopters[2];
+    int collision_cooldown;
+    bool paused, versus_computer, pause_armed, restart_armed;
+
+    void save() {
+        std::copy(std::begin(::clouds), std::end(::clouds), clouds);
+        std::copy(std::begin(::precipitation), std::end(::precipitation), precipitation);
+        std::copy(std::begin(::helicopters), std::end(::helicopters), helicopters);
+        collision_cooldown = ::collision_cooldown;
+        paused = ::paused;
+        versus_computer = ::versus_computer;
+        pause_armed = ::pause_armed;
+        restart_armed = ::restart_armed;
+    }
+    void restore() const {
+        std::copy(std::begin(clouds), std::end(clouds), ::clouds);
+        std::copy(std::begin(precipitation), std::end(precipitation), ::precipitation);
+        std::copy(std::begin(helicopters), std::end(helicopters), ::helicopters);
+        ::collision_cooldown = collision_cooldown;
+        ::paused = paused;
+        ::versus_computer = versus_computer;
+        ::pause_armed = pause_armed;
+        ::restart_armed = restart_armed;
+    }
+};
+
 TEST_F(PadMatchTest, PadsAtRestChangeNothingStepForStep) {
     // A match of random keyboard play, played once with no pad and once with
     // two Xbox pads lying untouched (their triggers reading fully pushed):
@@ -269,9 +303,10 @@ TEST_F(PadMatchTest, PadsAtRestChangeNothingStepForStep) {
         SCOPED_TRACE(testing::Message() << "scene " << s);
         std::vector<Flown> runs[2][2];
         int next_rand[2] = {0, 0};
+        Carried before;
+        before.save();
         for (int run = 0; run < 2; run++) {
-            paused = false;  // the match keys' state as the first run found it
-            pause_armed = restart_armed = true;
+            before.restore();
             start_match(s, STATE_TWO_PLAYER);
             if (run == 1) install_scripted_pads(2);
             std::mt19937 script(1234 + s);  // the same key presses in both runs
