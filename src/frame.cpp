@@ -16,6 +16,7 @@
 #include "assets.h"
 #include "dogfight/match.h"
 #include "menu/menu.h"
+#include "pads.h"
 #include "sound.h"
 
 std::atomic<int> tick_count{0};        // timer ticks not yet run as logic steps; +1 on the timer thread, -1 here
@@ -58,9 +59,11 @@ static int display_lost(Display*) {
     _exit(EXIT_FAILURE);
 }
 
-// One logic step of the current state. A match state first sets up its match
-// when one was just started; the main menu first lays itself out at start-up.
+// One logic step of the current state, with the pads read first (when there
+// are any). A match state first sets up its match when one was just started;
+// the main menu first lays itself out at start-up.
 void logic_step() {
+    read_pads();
     if (GameState == STATE_ONE_PLAYER || GameState == STATE_TWO_PLAYER) {
         if (reset_pending) {
             new_match();
@@ -109,7 +112,7 @@ void main_loop() {
     while (GameState != STATE_QUIT) main_loop_pass();
 }
 
-// Allegro, the data files' check, keyboard, timer, sound, window, back
+// Allegro, the data files' check, keyboard, pads, timer, sound, window, back
 // buffer and data, in that order; every step that can fail is reported and
 // ends the game.
 void start_up() {
@@ -129,6 +132,7 @@ void start_up() {
     check_data_files();
 
     if (install_keyboard() != 0) fail("cannot use the keyboard", allegro_error);
+    install_pads();  // pads are optional: none, or none that work, changes nothing
     if (install_timer() != 0) fail("cannot start the timer", allegro_error);
     if (install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, NULL) != 0) {
         allegro_message("Error initialising sound\n%s\n", allegro_error);

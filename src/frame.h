@@ -30,7 +30,7 @@ extern volatile sig_atomic_t quit_signal;  // the signal that asked the game to 
 void catch_quit_signals();
 
 // Everything before the main loop: Allegro, the data files' check, keyboard,
-// timer, sound, window, back buffer, the data and a first match and menu.
+// pads, timer, sound, window, back buffer, the data and a first match and menu.
 void start_up();
 
 // Opens the 800x600 window at 32-bit colour and creates the back buffer;
@@ -41,7 +41,8 @@ void open_window();
 // as start-up does once the window is open.
 void set_up_game();
 
-// One logic step for the current GameState, with the pending match or menu reset.
+// One logic step for the current GameState: the pads read, then the pending
+// match or menu reset and the state's own step.
 void logic_step();
 
 // Runs one logic step for every pending timer tick, consuming the ticks.

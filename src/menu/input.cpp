@@ -1,7 +1,9 @@
-// The front end's logic step: the six menu keys, the drifting clouds and the
+// The front end's logic step: the six menu keys (and the pads' directions and
+// first two buttons, which stand for them), the drifting clouds and the
 // spinning rotors and Credits picture.
 #include "menu.h"
 
+#include "../pads.h"
 #include "../state.h"
 
 bool menu_keys_released = false;  // every menu key has been up since the last handled press; false at start-up
@@ -9,13 +11,23 @@ bool menu_keys_released = false;  // every menu key has been up since the last h
 constexpr double MENU_ROTOR_SPIN = 1.2;  // Controls-screen rotor turn per step, 256 units a turn
 constexpr double CREDITS_SPIN = 0.5;     // Credits picture turn per step
 
-// Whether any of the six keys the menu reads is down.
+// Each menu key, or what stands for it on any pad: the stick or d-pad for the
+// arrows, the first button for Enter and the second for Esc.
+static bool menu_up() { return key[KEY_UP] || any_pad(&Pad::up); }
+static bool menu_down() { return key[KEY_DOWN] || any_pad(&Pad::down); }
+static bool menu_left() { return key[KEY_LEFT] || any_pad(&Pad::left); }
+static bool menu_right() { return key[KEY_RIGHT] || any_pad(&Pad::right); }
+static bool menu_enter() { return key[KEY_ENTER] || any_pad(&Pad::choose); }
+static bool menu_esc() { return key[KEY_ESC] || any_pad(&Pad::cancel); }
+
+// Whether any of the six keys the menu reads is down, on the keyboard or a pad.
 static bool any_menu_key_down() {
-    return key[KEY_UP] || key[KEY_DOWN] || key[KEY_LEFT] || key[KEY_RIGHT] || key[KEY_ENTER] || key[KEY_ESC];
+    return menu_up() || menu_down() || menu_left() || menu_right() || menu_enter() || menu_esc();
 }
 
 // Handles the menu keys, one action per press: moves the highlight over the
-// grid, opens the sub-screens, starts matches and ends the game.
+// grid, opens the sub-screens, starts matches and ends the game. A pad's
+// stand-ins share the one latch with the keys.
 void menu_input() {
     if (!any_menu_key_down())
         menu_keys_released = true;
@@ -24,22 +36,22 @@ void menu_input() {
 
     // Arrows move the highlight on the main menu only; it stops at the grid's edges.
     if (GameState == STATE_MENU) {
-        if (key[KEY_UP]) {
+        if (menu_up()) {
             if (menu_selection % 2 == 1)
                 menu_selection -= 1;
             menu_keys_released = false;
         }
-        if (key[KEY_DOWN]) {
+        if (menu_down()) {
             if (menu_selection % 2 == 0)
                 menu_selection += 1;
             menu_keys_released = false;
         }
-        if (key[KEY_LEFT]) {
+        if (menu_left()) {
             if (menu_selection > 1)
                 menu_selection -= 2;
             menu_keys_released = false;
         }
-        if (key[KEY_RIGHT]) {
+        if (menu_right()) {
             if (menu_selection < 4)
                 menu_selection += 2;
             menu_keys_released = false;
@@ -47,7 +59,7 @@ void menu_input() {
     }
 
     // Enter chooses the highlighted item; on a sub-screen that is the screen already shown.
-    if (key[KEY_ENTER]) {
+    if (menu_enter()) {
         switch (menu_selection) {
         case 0: GameState = STATE_OPTIONS; break;
         case 1: GameState = STATE_CONTROLS; break;
@@ -60,7 +72,7 @@ void menu_input() {
     }
 
     // Esc quits from the Exit item, leaves a sub-screen, or else moves the highlight to Exit.
-    if (key[KEY_ESC]) {
+    if (menu_esc()) {
         if (menu_selection == 5)
             GameState = STATE_QUIT;
         else if (GameState == STATE_OPTIONS || GameState == STATE_CONTROLS || GameState == STATE_CREDITS)

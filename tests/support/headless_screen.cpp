@@ -1,6 +1,7 @@
 #include "headless_screen.h"
 
 #include "frame.h"
+#include "scripted_pads.h"
 
 void HeadlessScreenTest::SetUp() {
     init_allegro_headless();
@@ -24,6 +25,7 @@ void HeadlessScreenTest::SetUp() {
 
 void HeadlessScreenTest::TearDown() {
     release_all_keys();
+    remove_scripted_pads();
     screen = saved_screen_;
     buffer = saved_buffer_;
     gfx_driver = saved_driver_;

@@ -1,7 +1,8 @@
 // The game's window without a display: Allegro started headless at 32-bit
 // colour, a stand-in screen driver so SCREEN_W and SCREEN_H read 800 x 600,
-// and memory bitmaps in place of the screen and the back buffer. The frame,
-// menu and match tests build their own fixtures on this one.
+// and memory bitmaps in place of the screen and the back buffer; no pad is
+// left installed after a test. The frame, menu and match tests build their
+// own fixtures on this one.
 #pragma once
 
 #include <allegro.h>
@@ -13,6 +14,7 @@
 
 #include "allegro_env.h"
 #include "keys.h"
+#include "scripted_pads.h"
 
 class HeadlessScreenTest : public ::testing::Test {
 protected:
