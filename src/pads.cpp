@@ -55,8 +55,9 @@ Pad pad_from_joystick(const JOYSTICK_INFO& j) {
     for (int b = 0; b < PAD_FIRE_BUTTONS; b++) p.fire = p.fire || held(j, b);
     p.choose = held(j, PAD_CHOOSE_BUTTON);
     p.cancel = held(j, PAD_CANCEL_BUTTON);
-    p.back = held(j, PAD_BACK_BUTTON);
-    p.start = held(j, PAD_START_BUTTON);
+    const bool larger_layout = j.num_buttons >= 10 && j.num_buttons != PAD_XBOX_BUTTONS;
+    p.back = held(j, larger_layout ? PAD_LARGE_BACK_BUTTON : PAD_BACK_BUTTON);
+    p.start = held(j, larger_layout ? PAD_LARGE_START_BUTTON : PAD_START_BUTTON);
     return p;
 }
 

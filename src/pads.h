@@ -11,8 +11,17 @@ constexpr int PAD_DEAD_ZONE = 64;    // stick travel (of 127) that still counts 
 constexpr int PAD_FIRE_BUTTONS = 4;  // buttons 0 to 3, the four face buttons, fire
 constexpr int PAD_CHOOSE_BUTTON = 0; // the menu's Enter: A on an Xbox-style pad
 constexpr int PAD_CANCEL_BUTTON = 1; // the menu's Esc: B
-constexpr int PAD_BACK_BUTTON = 6;   // leaves the match as Esc does: Back (View) on an Xbox-style pad
-constexpr int PAD_START_BUTTON = 7;  // pauses and resumes as P does: Start (Menu)
+// Back leaves the match as Esc does, Start pauses and resumes as P does.
+// Linux numbers an Xbox-style pad's eleven buttons A, B, X, Y, LB, RB, Back,
+// Start, ...; PlayStation-style and most plain USB pads (ten, twelve or
+// thirteen buttons) put shoulder or trigger buttons at 6 and 7 and Select
+// and Start at 8 and 9, where a squeezed trigger must not leave the match;
+// small pads of eight or nine buttons end with Select and Start at 6 and 7.
+constexpr int PAD_XBOX_BUTTONS = 11;     // buttons of an Xbox-style pad
+constexpr int PAD_BACK_BUTTON = 6;       // Back (View) on an Xbox-style or small pad
+constexpr int PAD_START_BUTTON = 7;      // Start (Menu) on an Xbox-style or small pad
+constexpr int PAD_LARGE_BACK_BUTTON = 8;   // Select (Share) on a larger pad of another layout
+constexpr int PAD_LARGE_START_BUTTON = 9;  // Start (Options) on a larger pad of another layout
 
 // One pad as the game reads it in a logic step.
 struct Pad {

@@ -38,6 +38,8 @@ struct PadCase {
 };
 
 JOYSTICK_INFO ten_button_pad() { return plain_pad(10); }
+JOYSTICK_INFO playstation_pad() { return plain_pad(13); }  // Cross, Circle, Triangle, Square, L1, R1, L2, R2, Share, Options, PS, L3, R3
+JOYSTICK_INFO eight_button_pad() { return plain_pad(8); }
 JOYSTICK_INFO six_button_pad() { return plain_pad(6); }
 JOYSTICK_INFO two_button_pad() { return plain_pad(2); }
 JOYSTICK_INFO buttons_only_pad() {
@@ -109,7 +111,16 @@ const PadCase PAD_CASES[] = {
 
     // Other layouts.
     {"plain pad, d-pad left", ten_button_pad, [](JOYSTICK_INFO& j) { stick(j, 0, -127, 0); }, "left"},
-    {"plain pad with ten buttons, button 7", ten_button_pad, [](JOYSTICK_INFO& j) { j.button[7].b = 1; }, "start"},
+    {"plain pad with ten buttons, button 7 (a shoulder)", ten_button_pad, [](JOYSTICK_INFO& j) { j.button[7].b = 1; }, ""},
+    {"plain pad with ten buttons, Select (8)", ten_button_pad, [](JOYSTICK_INFO& j) { j.button[8].b = 1; }, "back"},
+    {"plain pad with ten buttons, Start (9)", ten_button_pad, [](JOYSTICK_INFO& j) { j.button[9].b = 1; }, "start"},
+    {"PlayStation-style pad, L2 (6)", playstation_pad, [](JOYSTICK_INFO& j) { j.button[6].b = 1; }, ""},
+    {"PlayStation-style pad, R2 (7)", playstation_pad, [](JOYSTICK_INFO& j) { j.button[7].b = 1; }, ""},
+    {"PlayStation-style pad, Share (8)", playstation_pad, [](JOYSTICK_INFO& j) { j.button[8].b = 1; }, "back"},
+    {"PlayStation-style pad, Options (9)", playstation_pad, [](JOYSTICK_INFO& j) { j.button[9].b = 1; }, "start"},
+    {"PlayStation-style pad, Cross (0)", playstation_pad, [](JOYSTICK_INFO& j) { j.button[0].b = 1; }, "fire choose"},
+    {"small pad of eight buttons, Select (6)", eight_button_pad, [](JOYSTICK_INFO& j) { j.button[6].b = 1; }, "back"},
+    {"small pad of eight buttons, Start (7)", eight_button_pad, [](JOYSTICK_INFO& j) { j.button[7].b = 1; }, "start"},
     {"plain pad with six buttons has no Start", six_button_pad, [](JOYSTICK_INFO& j) { j.button[7].b = 1; }, ""},
     {"plain pad with six buttons has no Back", six_button_pad, [](JOYSTICK_INFO& j) { j.button[6].b = 1; }, ""},
     {"plain pad with two buttons, the second", two_button_pad, [](JOYSTICK_INFO& j) { j.button[1].b = 1; }, "fire cancel"},
