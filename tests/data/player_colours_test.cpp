@@ -1,6 +1,8 @@
 // The two players' helicopters can be told apart by every eye: the mean
 // colours of their pictures lie far apart in CIE L*a*b* for normal vision
-// and as players with deuteranopia, protanopia or tritanopia see them.
+// and as players with deuteranopia, protanopia or tritanopia see them
+// (Machado 2009 matrices at full severity, applied in linear RGB and clamped
+// there: colour_vision.h says why).
 #include <gtest/gtest.h>
 
 #include <vector>
