@@ -117,9 +117,9 @@ BITMAP* painted_fixture(int light, int base, int dark) {
     return b;
 }
 
-// The mean leaves out the magenta border, and the measure tells the old look
-// (green against red at nearly one lightness) from the new one: the old pair
-// is far apart for normal vision but nearly one colour under deuteranopia.
+// The mean leaves out the magenta border, and the measure fails the old look
+// (green against red at nearly one lightness, the helicopters' former paint):
+// far apart for normal vision, nearly one colour under deuteranopia.
 TEST(ColourVision, OldGreenAgainstRedFailsForDeuteranopes) {
     init_allegro_headless();
     BITMAP* green = painted_fixture(makecol32(0x8F, 0xD3, 0x6A), makecol32(0x3E, 0x9A, 0x34), makecol32(0x1D, 0x4A, 0x1A));
