@@ -74,10 +74,12 @@ bench-startup: build
 	$(XVFB_RUN) bash bench/startup.sh $(BUILD) 15
 	$(XVFB_RUN) bash bench/cpu_share.sh $(BUILD) 10
 
-# Pictures of every screen, drawn by the game's code from the built datafiles, in build/screenshots/.
+# Pictures of every screen, drawn by the game's code from the built datafiles, in build/screenshots/,
+# and the same as colour-blind players see them in build/screenshots/simulated/<vision>/.
 .PHONY: screenshots
 screenshots: build
 	$(XVFB_RUN) $(BUILD)/rotorduel-screenshots $(BUILD)/screenshots
+	$(BUILD)/rotorduel-vision $(BUILD)/screenshots/simulated $(BUILD)/screenshots/*.png
 
 # Half an hour of random play against the real game on an X server of its own: no crash, no memory growth.
 soak: build

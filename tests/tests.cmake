@@ -34,6 +34,8 @@ endforeach()
 target_sources(test_data PRIVATE ${CMAKE_SOURCE_DIR}/fuzz/whole_path.cpp)
 target_include_directories(test_data PRIVATE ${CMAKE_SOURCE_DIR}/fuzz)
 add_dependencies(test_data rotorduel-datgen dattool)
+# The colour measures the generator's art is judged by.
+target_include_directories(test_data PRIVATE ${CMAKE_SOURCE_DIR}/tools)
 # The frame tests start the game itself.
 add_dependencies(test_frame rotorduel)
 

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-const HeliColours GREEN_HELI = {0x8FD36A, 0x3E9A34, 0x1D4A1A, 0xF2E9C8};
-const HeliColours RED_HELI = {0xF08A70, 0xC2342A, 0x5E1410, 0xF2E9C8};
+const HeliColours GREEN_HELI = {0xE4FFA4, 0xA4E244, 0x528E1E, 0x24480F, 0xDCE8C4, Markings::DarkTeeth};
+const HeliColours RED_HELI = {0xAA3028, 0x801814, 0x360806, 0xF4ECD0, 0x42241F, Markings::LightStripes};
 
 // ---- Random numbers ----
 
@@ -429,6 +429,82 @@ static void paint_damage(cairo_t* cr, int damage, Rng& rng) {
     }
 }
 
+// Paints the markings of the tail boom over its paint: chevrons pointing at
+// the nose, or bands round the boom.
+static void paint_boom_markings(cairo_t* cr, const HeliColours& c, double darken, double droop) {
+    cairo_save(cr);
+    boom_path(cr, droop);
+    cairo_clip(cr);
+    droop_tail(cr, droop);
+    set_colour(cr, mix(c.trim, 0x202020, darken));
+    if (c.markings == Markings::DarkTeeth) {
+        cairo_set_line_width(cr, 1.6);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+        for (double x : {55.5, 61.5}) {
+            cairo_move_to(cr, x + 3.5, 13.5);
+            cairo_line_to(cr, x, 18.5);
+            cairo_line_to(cr, x + 3.5, 23.5);
+        }
+        cairo_stroke(cr);
+    } else {
+        for (double x : {55.5, 60.0, 64.5}) cairo_rectangle(cr, x, 13.0, 1.7, 11.0);
+        cairo_fill(cr);
+    }
+    cairo_restore(cr);
+}
+
+// Paints the markings of the fin over its paint: a chequer of squares, or
+// bars across it.
+static void paint_fin_markings(cairo_t* cr, const HeliColours& c, double darken, double droop) {
+    cairo_save(cr);
+    fin_path(cr, droop);
+    cairo_clip(cr);
+    droop_tail(cr, droop);
+    set_colour(cr, mix(c.trim, 0x202020, darken));
+    if (c.markings == Markings::DarkTeeth) {
+        for (int row = 0; row < 7; row++)
+            for (int col = 0; col < 5; col++)
+                if ((row + col) % 2 == 0) cairo_rectangle(cr, 65.0 + col * 3, 2.0 + row * 3, 3.0, 3.0);
+    } else {
+        for (double y : {6.0, 10.5, 15.0}) cairo_rectangle(cr, 60.0, y, 22.0, 2.0);
+    }
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+// Paints the markings of the cabin inside its clip: a dark nose cap whose
+// trailing edge is cut in saw teeth with a thin stripe running back from it,
+// or twin light pinstripes from the nose to the boom.
+static void paint_cabin_markings(cairo_t* cr, const HeliColours& c, double darken) {
+    set_colour(cr, mix(c.trim, 0x202020, darken));
+    if (c.markings == Markings::DarkTeeth) {
+        cairo_move_to(cr, 0.0, 17.0);
+        cairo_line_to(cr, 7.0, 17.0);
+        cairo_line_to(cr, 7.0, 24.0);
+        cairo_line_to(cr, 14.0, 25.0);
+        cairo_line_to(cr, 9.0, 28.0);
+        cairo_line_to(cr, 16.0, 30.0);
+        cairo_line_to(cr, 11.0, 32.5);
+        cairo_line_to(cr, 18.0, 36.0);
+        cairo_line_to(cr, 0.0, 36.0);
+        cairo_close_path(cr);
+        cairo_move_to(cr, 12.0, 25.8);
+        cairo_line_to(cr, 60.0, 24.5);
+        cairo_line_to(cr, 60.0, 26.0);
+        cairo_line_to(cr, 12.0, 27.3);
+        cairo_close_path(cr);
+    } else {
+        for (double dy : {-1.6, 1.4}) {
+            cairo_move_to(cr, 2.0, 26.0 + dy);
+            cairo_line_to(cr, 60.0, 24.5 + dy);
+            cairo_line_to(cr, 60.0, 25.7 + dy);
+            cairo_line_to(cr, 2.0, 27.2 + dy);
+            cairo_close_path(cr);
+        }
+    }
+    cairo_fill(cr);
+}
+
 // Paints the helicopter pieces (boom, fin, cabin) with outline and paint.
 static void paint_airframe(cairo_t* cr, const HeliColours& c, int damage, Windows windows,
                            Rng& rng, bool wreck) {
@@ -450,19 +526,12 @@ static void paint_airframe(cairo_t* cr, const HeliColours& c, int damage, Window
 
     boom_path(cr, droop);
     fill_paint(cr, c, darken + 0.08);
+    paint_boom_markings(cr, c, darken, droop);
     fin_path(cr, droop);
     fill_paint(cr, c, darken);
+    paint_fin_markings(cr, c, darken, droop);
     stabiliser_path(cr, droop);
     fill_paint(cr, c, darken + 0.1);
-    // Fin stripe.
-    cairo_save(cr);
-    fin_path(cr, droop);
-    cairo_clip(cr);
-    set_colour(cr, mix(c.trim, 0x202020, darken));
-    droop_tail(cr, droop);
-    cairo_rectangle(cr, 60, 13.5, 22, 2.2);
-    cairo_fill(cr);
-    cairo_restore(cr);
 
     cabin_path(cr);
     fill_paint(cr, c, darken);
@@ -470,17 +539,11 @@ static void paint_airframe(cairo_t* cr, const HeliColours& c, int damage, Window
     cairo_save(cr);
     cabin_path(cr);
     cairo_clip(cr);
-    // Lighter belly and a trim stripe along the side.
-    set_colour(cr, mix(0xC8CCC4, 0x202020, darken + 0.35));
+    // The belly, then the markings.
+    set_colour(cr, mix(c.belly, 0x202020, darken));
     cairo_rectangle(cr, 0, 29.5, 60, 8);
     cairo_fill(cr);
-    set_colour(cr, mix(c.trim, 0x202020, darken));
-    cairo_move_to(cr, 2, 26.0);
-    cairo_line_to(cr, 60, 24.5);
-    cairo_line_to(cr, 60, 26.3);
-    cairo_line_to(cr, 2, 27.8);
-    cairo_close_path(cr);
-    cairo_fill(cr);
+    paint_cabin_markings(cr, c, darken);
     // Sheen along the roof.
     cairo_pattern_t* sheen = cairo_pattern_create_linear(0, 11, 0, 17);
     add_stop(sheen, 0.0, 0xFFFFFF, wreck ? 0.0 : 0.45);

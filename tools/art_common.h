@@ -102,16 +102,26 @@ void paint_specks(cairo_t* cr, Rng& rng, const Specks& specks);
 void outlined_text(cairo_t* cr, const char* text, double size, double cx, double cy,
                    cairo_pattern_t* fill, uint32_t outline, double outline_width);
 
-// Looks of one player's helicopter.
-struct HeliColours {
-    uint32_t light; // sunlit top of the paint
-    uint32_t base;  // main paint colour
-    uint32_t dark;  // shadowed belly and outline tint
-    uint32_t trim;  // stripe along the fuselage
+// The pattern of a helicopter's markings. The two players' helicopters
+// differ in lightness and in the shapes of their markings as well as in hue,
+// so that a player who cannot tell green from red still knows which is which.
+enum class Markings {
+    DarkTeeth,    // a saw-toothed nose cap, chevrons on the boom, a chequered fin
+    LightStripes, // twin pinstripes along the cabin, bands round the boom, bars across the fin
 };
 
-extern const HeliColours GREEN_HELI; // player 1
-extern const HeliColours RED_HELI;   // player 2
+// Looks of one player's helicopter.
+struct HeliColours {
+    uint32_t light;    // sunlit top of the paint
+    uint32_t base;     // main paint colour
+    uint32_t dark;     // shadowed underside of the paint and outline tint
+    uint32_t trim;     // colour of the markings
+    uint32_t belly;    // underside of the cabin
+    Markings markings; // shapes the trim is painted in
+};
+
+extern const HeliColours GREEN_HELI; // player 1: light lime with dark markings
+extern const HeliColours RED_HELI;   // player 2: deep red with light stripes
 
 // How the cabin windows of a helicopter are painted.
 enum class Windows { Holes, Glass };

@@ -571,8 +571,9 @@ Picture rotor(const std::string& name, int size, int blades, double width) {
 // Paints the 24 pictures of "Graphics.dat" in file order.
 std::vector<Picture> paint_game_pictures() {
     std::vector<Picture> pictures;
-    pictures.push_back(bar_fill("AMMO_BAR_1", 0xF2DA6A, 0xC9A02E, 0x5E8A26));
-    pictures.push_back(bar_fill("AMMO_BAR_2", 0xF2D26A, 0xC99A2E, 0x9A3A1E));
+    // Ammunition: brass, pale and lime-tinged for Player 1, dark and coppery for Player 2.
+    pictures.push_back(bar_fill("AMMO_BAR_1", 0xF4EE7A, 0xD4D03A, 0x8A9A1E));
+    pictures.push_back(bar_fill("AMMO_BAR_2", 0xC8862E, 0x9A5A1A, 0x4A2208));
     pictures.push_back(bar_frame("AMMO_FRAME"));
     pictures.push_back(heli_sheet("HELI_1", GREEN_HELI, 1));
     pictures.push_back(heli_sheet("HELI_2", RED_HELI, 2));
@@ -580,8 +581,9 @@ std::vector<Picture> paint_game_pictures() {
     pictures.push_back(paint_ground(GROUNDS[0]));
     pictures.push_back(paint_backdrop(BACKDROPS[0]));
     for (const CloudStyle& cloud : MATCH_CLOUDS) pictures.push_back(paint_cloud(cloud));
-    pictures.push_back(bar_fill("HEALTH_BAR_1", 0x7EE05A, 0x2FA52A, 0x175C17));
-    pictures.push_back(bar_fill("HEALTH_BAR_2", 0xF2705A, 0xC42A22, 0x6A1410));
+    // Health in the players' paint: light lime against deep red.
+    pictures.push_back(bar_fill("HEALTH_BAR_1", 0xB2F064, 0x96DA3A, 0x5A961E));
+    pictures.push_back(bar_fill("HEALTH_BAR_2", 0xB4302A, 0x8A1814, 0x4A0A08));
     pictures.push_back(bar_frame("HEALTH_FRAME"));
     pictures.push_back(raindrop());
     pictures.push_back(paint_ground(GROUNDS[1]));
