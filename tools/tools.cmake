@@ -15,7 +15,19 @@ set(DATAFILE_OUTPUTS
   "${CMAKE_BINARY_DIR}/Graphics.dat"
   "${CMAKE_BINARY_DIR}/Sfx.dat"
   "${CMAKE_BINARY_DIR}/Menu Graphics.dat"
-  "${CMAKE_BINARY_DIR}/rotorduel.png")
+  "${CMAKE_BINARY_DIR}/rotorduel.png"
+  "${CMAKE_BINARY_DIR}/rotorduel.xpm")
+# The desktop icon at the sizes of a desktop's icon theme: ICON_FILE_<size>
+# for each of ICON_SIZES, 64 being rotorduel.png.
+set(ICON_SIZES 16 32 48 64 128 256)
+foreach(size ${ICON_SIZES})
+  if(size EQUAL 64)
+    set(ICON_FILE_${size} "${CMAKE_BINARY_DIR}/rotorduel.png")
+  else()
+    set(ICON_FILE_${size} "${CMAKE_BINARY_DIR}/rotorduel-${size}.png")
+    list(APPEND DATAFILE_OUTPUTS "${ICON_FILE_${size}}")
+  endif()
+endforeach()
 # In the sanitizer build the tools run instrumented; Allegro, Cairo and
 # fontconfig keep a few blocks to the end of the process, so leak reports
 # are off while they run at build time.
