@@ -28,3 +28,7 @@ execute_process(COMMAND gzip -9nfk "${OUTPUT}" RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "gzip ${OUTPUT} failed")
 endif()
+# configure_file leaves an unchanged page as it was, and gzip gives the copy
+# the page's time: both are marked new, or the build would write them again
+# every time.
+file(TOUCH "${OUTPUT}" "${OUTPUT}.gz")

@@ -67,7 +67,9 @@ if(NOT ROTORDUEL_SANITIZE)
     DEPENDS ${FUZZ_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/whole_path.h ${CMAKE_SOURCE_DIR}/src/datafile_check.h
     COMMENT "Building the datafile fuzzer with clang"
     VERBATIM)
-  add_custom_target(datafile_fuzz ALL DEPENDS ${FUZZ_BIN})
+  # The target's name differs from the file's: make would otherwise take the
+  # file for the target, find it depending on itself, and build it every time.
+  add_custom_target(datafile_fuzzer ALL DEPENDS ${FUZZ_BIN})
   # A short fuzzing run from the seeds and the past crashes in fuzz/; new
   # inputs go into a scratch folder. `make fuzz` runs it for longer.
   add_test(NAME fuzz_datafile_whole_path
