@@ -2,6 +2,7 @@
 #   make play   build and start the game
 #   make test   build, then run every test (also in a sanitizer build) under Xvfb
 #   make build  build only
+#   make package  the Debian package, build/rotorduel_VERSION_ARCH.deb
 
 BUILD      := build
 ASAN_BUILD := build-asan
@@ -11,11 +12,12 @@ JOBS       := $(shell nproc)
 PACKAGES := cmake g++ make pkg-config liballegro4-dev libx11-dev libcairo2-dev libfreetype-dev \
             fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev \
             xvfb xauth xdotool x11-apps clang libclang-rt-14-dev \
-            alsa-utils libasound2-plugins python3
+            alsa-utils libasound2-plugins python3 \
+            dpkg-dev file lintian desktop-file-utils appstream
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: play test build deps asan install bench soak fuzz
+.PHONY: play test build deps asan install package bench soak fuzz
 
 PREFIX ?= /usr/local
 
@@ -63,6 +65,10 @@ test: build asan
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# CPack installs what `make install` does under /usr and packs it.
+package: build
+	cd $(BUILD) && cpack
 
 bench: build
 	$(BUILD)/rotorduel-bench --benchmark_repetitions=3

@@ -2,4 +2,4 @@
 # Starts the installed Rotor Duel from anywhere: the game finds its datafiles
 # beside its own executable.
 here=$(dirname "$(readlink -f "$0")")
-exec "$here/../lib/rotorduel/rotorduel" "$@"
+exec "$here/../lib/games/rotorduel/rotorduel" "$@"

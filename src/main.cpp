@@ -1,10 +1,20 @@
-// Rotor Duel's entry point: the command line is ignored and the whole game
-// runs inside run_game().
+// Rotor Duel's entry point: --help and --version answer and end here; with
+// no option the window gets the game's icon and the whole game runs inside
+// run_game().
 #include <allegro.h>
 
 #include "frame.h"
+#include "options.h"
+#include "rotorduel.xpm"  // rotorduel_xpm, made from the desktop icon at build time
 
-int main() {
+// Allegro's X11 port gives the window this XPM as its icon, read when the
+// window is made; it is Allegro's own logo unless set before allegro_init.
+extern "C" void* allegro_icon;
+
+int main(int argc, char** argv) {
+    int status = handle_command_line(argc, argv);
+    if (status != START_THE_GAME) return status;
+    allegro_icon = const_cast<char**>(rotorduel_xpm);
     return run_game();
 }
 END_OF_MAIN()

@@ -72,3 +72,6 @@ set_tests_properties(e2e_low_memory e2e_signals e2e_frontend_menu e2e_frontend_c
 # launcher: the sanitizer build's run (which leaves out the label nosan)
 # skips this one.
 set_tests_properties(e2e_install PROPERTIES LABELS nosan)
+# The package is built from the plain build only: it is what `make package`
+# makes, and CPack would strip and pack the sanitizer build's game as well.
+set_tests_properties(e2e_package PROPERTIES LABELS nosan COST 500)

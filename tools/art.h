@@ -21,5 +21,5 @@ std::vector<Picture> paint_game_pictures();
 // Objects 0 to 20 of "Menu Graphics.dat", in file order (17 and 20 are small placeholders).
 std::vector<Picture> paint_menu_pictures();
 
-// The desktop icon (64x64, magenta where transparent).
-Picture paint_icon();
+// The desktop icon, size x size pixels (64 unless asked), magenta where transparent.
+Picture paint_icon(int size = 64);

@@ -374,10 +374,12 @@ std::vector<Picture> paint_menu_pictures() {
     return pictures;
 }
 
-// Paints the desktop icon: a green helicopter on a round sky badge.
-Picture paint_icon() {
-    Canvas c = open_canvas(64, 64);
+// Paints the desktop icon: a green helicopter on a round sky badge, drawn
+// on a 64-unit square scaled to the size asked for.
+Picture paint_icon(int size) {
+    Canvas c = open_canvas(size, size);
     cairo_t* cr = c.cr;
+    cairo_scale(cr, size / 64.0, size / 64.0);
     set_colour(cr, 0x14223C);
     cairo_arc(cr, 32, 32, 31, 0, 2 * M_PI);
     cairo_fill(cr);

@@ -1,12 +1,15 @@
 // rotorduel-datgen: paints, synthesizes and renders everything the game shows
-// and plays, and writes "Graphics.dat", "Sfx.dat", "Menu Graphics.dat" and
-// the desktop icon into the directory given on the command line.
+// and plays, and writes "Graphics.dat", "Sfx.dat", "Menu Graphics.dat", the
+// desktop icon at every size a desktop asks for ("rotorduel.png" at 64x64,
+// "rotorduel-SIZE.png" at the others) and the window's icon as XPM source
+// ("rotorduel.xpm") into the directory given on the command line.
 #include <allegro.h>
 #include <cairo.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -76,6 +79,55 @@ static bool write_icon(const std::string& path, const Picture& picture) {
     return ok;
 }
 
+// Writes a picture as XPM, magenta becoming "None": C source the game
+// compiles in as its window's icon (rotorduel_xpm). Colours are numbered in
+// the order they first appear, each named by two characters.
+static bool write_xpm(const std::string& path, const Picture& picture) {
+    static const char symbols[] = " .+@#$%&*=-;>,')!~{]^/(_:<[}|1234567890abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ`";
+    const int base = sizeof symbols - 1;
+    std::map<uint32_t, int> index;
+    std::vector<uint32_t> colours;
+    for (uint32_t p : picture.pixels)
+        if (index.emplace(p, static_cast<int>(colours.size())).second) colours.push_back(p);
+    if (static_cast<int>(colours.size()) > base * base) {
+        std::fprintf(stderr, "rotorduel-datgen: the icon has too many colours for %s\n", path.c_str());
+        return false;
+    }
+    auto name = [&](int i) { return std::string{symbols[i / base], symbols[i % base]}; };
+    FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) {
+        std::fprintf(stderr, "rotorduel-datgen: cannot write %s\n", path.c_str());
+        return false;
+    }
+    std::fprintf(f, "/* XPM */\n/* The window's icon, made by rotorduel-datgen from the desktop icon. */\n");
+    std::fprintf(f, "static const char *const rotorduel_xpm[] = {\n\"%d %d %zu 2\",\n", picture.w, picture.h, colours.size());
+    for (size_t i = 0; i < colours.size(); i++) {
+        if (colours[i] == MAGENTA)
+            std::fprintf(f, "\"%s c None\",\n", name(static_cast<int>(i)).c_str());
+        else
+            std::fprintf(f, "\"%s c #%06X\",\n", name(static_cast<int>(i)).c_str(), colours[i]);
+    }
+    for (int y = 0; y < picture.h; y++) {
+        std::string row;
+        for (int x = 0; x < picture.w; x++) row += name(index[picture.pixels[static_cast<size_t>(y) * picture.w + x]]);
+        std::fprintf(f, "\"%s\"%s\n", row.c_str(), y + 1 < picture.h ? "," : "");
+    }
+    std::fprintf(f, "};\n");
+    bool ok = std::fclose(f) == 0;
+    if (!ok) std::fprintf(stderr, "rotorduel-datgen: cannot write %s\n", path.c_str());
+    return ok;
+}
+
+// The desktop icon at 64x64 as "rotorduel.png" and as the window's XPM, and
+// at the other sizes a desktop's icon theme holds as "rotorduel-SIZE.png".
+static bool write_icons(const std::string& dir) {
+    Picture icon = paint_icon();
+    if (!write_icon(dir + "/rotorduel.png", icon) || !write_xpm(dir + "/rotorduel.xpm", icon)) return false;
+    for (int size : {16, 32, 48, 128, 256})
+        if (!write_icon(dir + "/rotorduel-" + std::to_string(size) + ".png", paint_icon(size))) return false;
+    return true;
+}
+
 int main(int argc, char** argv) {
     std::string dir = argc > 1 ? argv[1] : ".";
     if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) {
@@ -102,7 +154,7 @@ int main(int argc, char** argv) {
         !in_catalogue_order(MENU_FILE, menu))
         return 1;
     bool ok = write_file(dir, GRAPHICS_FILE.file, graphics) && write_file(dir, SOUND_FILE.file, sfx) &&
-              write_file(dir, MENU_FILE.file, menu) && write_icon(dir + "/rotorduel.png", paint_icon());
+              write_file(dir, MENU_FILE.file, menu) && write_icons(dir);
     return ok ? 0 : 1;
 }
 END_OF_MAIN()

@@ -15,7 +15,19 @@ set(DATAFILE_OUTPUTS
   "${CMAKE_BINARY_DIR}/Graphics.dat"
   "${CMAKE_BINARY_DIR}/Sfx.dat"
   "${CMAKE_BINARY_DIR}/Menu Graphics.dat"
-  "${CMAKE_BINARY_DIR}/rotorduel.png")
+  "${CMAKE_BINARY_DIR}/rotorduel.png"
+  "${CMAKE_BINARY_DIR}/rotorduel.xpm")
+# The desktop icon at the sizes of a desktop's icon theme: ICON_FILE_<size>
+# for each of ICON_SIZES, 64 being rotorduel.png.
+set(ICON_SIZES 16 32 48 64 128 256)
+foreach(size ${ICON_SIZES})
+  if(size EQUAL 64)
+    set(ICON_FILE_${size} "${CMAKE_BINARY_DIR}/rotorduel.png")
+  else()
+    set(ICON_FILE_${size} "${CMAKE_BINARY_DIR}/rotorduel-${size}.png")
+    list(APPEND DATAFILE_OUTPUTS "${ICON_FILE_${size}}")
+  endif()
+endforeach()
 # In the sanitizer build the tools run instrumented; Allegro, Cairo and
 # fontconfig keep a few blocks to the end of the process, so leak reports
 # are off while they run at build time.
@@ -56,7 +68,9 @@ if(NOT ROTORDUEL_SANITIZE)
     DEPENDS ${FUZZ_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/whole_path.h ${CMAKE_SOURCE_DIR}/src/datafile_check.h ${CMAKE_SOURCE_DIR}/src/datafile_load.h
     COMMENT "Building the datafile fuzzer with clang"
     VERBATIM)
-  add_custom_target(datafile_fuzz ALL DEPENDS ${FUZZ_BIN})
+  # The target's name differs from the file's: make would otherwise take the
+  # file for the target, find it depending on itself, and build it every time.
+  add_custom_target(datafile_fuzzer ALL DEPENDS ${FUZZ_BIN})
   # A short fuzzing run from the seeds and the past crashes in fuzz/; new
   # inputs go into a scratch folder. `make fuzz` runs it for longer.
   add_test(NAME fuzz_datafile_whole_path

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Installs the game into a temporary prefix, checks the installed layout, and
-# starts the installed launcher from an unrelated folder: the game must find
-# its datafiles beside itself, show its window, and quit on Esc Esc.
+# Installs the game into a temporary prefix, checks the installed layout (the
+# launcher, the game beside its datafiles, a desktop entry that validates and
+# starts the launcher, the AppStream metadata, the manual page, the icon at
+# every size, the copyright and changelog), and starts the installed launcher
+# from an unrelated folder: the game must find its datafiles beside itself,
+# show its window, and quit on Esc Esc.
 # Usage: bash install.sh BUILD_DIR SOURCE_DIR   (runs on an X server of its own)
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -13,16 +16,29 @@ prefix=$E2E_WORK/prefix
 cmake --install "$E2E_BUILD" --prefix "$prefix" > "$E2E_WORK/install.log" \
   || e2e_fail "cmake --install failed: $(tail -n 5 "$E2E_WORK/install.log")"
 
-for f in lib/rotorduel/rotorduel "lib/rotorduel/Graphics.dat" "lib/rotorduel/Sfx.dat" \
-         "lib/rotorduel/Menu Graphics.dat" bin/rotorduel \
-         share/applications/rotorduel.desktop share/icons/hicolor/64x64/apps/rotorduel.png; do
+# The desktop entry and the AppStream metadata are named by the game's
+# component id, the one name both files share.
+app_id=$(sed -n 's:.*<id>\(.*\)</id>.*:\1:p' "$E2E_BUILD/rotorduel.metainfo.xml")
+[ -n "$app_id" ] || e2e_fail "no component id in $E2E_BUILD/rotorduel.metainfo.xml"
+for f in games/rotorduel lib/games/rotorduel/rotorduel lib/games/rotorduel/Graphics.dat \
+         lib/games/rotorduel/Sfx.dat "lib/games/rotorduel/Menu Graphics.dat" \
+         share/applications/$app_id.desktop share/metainfo/$app_id.metainfo.xml \
+         share/man/man6/rotorduel.6.gz share/doc/rotorduel/copyright share/doc/rotorduel/changelog.gz; do
   [ -e "$prefix/$f" ] || e2e_fail "not installed: $f"
 done
-[ -x "$prefix/bin/rotorduel" ] || e2e_fail "the launcher is not executable"
-desktop=$prefix/share/applications/rotorduel.desktop
-grep -qx "Exec=$prefix/bin/rotorduel" "$desktop" \
+for size in 16 32 48 64 128 256; do
+  icon=$prefix/share/icons/hicolor/${size}x$size/apps/rotorduel.png
+  [ -e "$icon" ] || e2e_fail "no ${size}x$size icon"
+  # A PNG's width and height are the big-endian words at bytes 16 and 20.
+  [ "$(od -An -tx1 -j16 -N8 "$icon" | tr -d ' \n')" = "$(printf '%08x%08x' "$size" "$size")" ] \
+    || e2e_fail "the ${size}x$size icon is $(file -b "$icon")"
+done
+[ -x "$prefix/games/rotorduel" ] || e2e_fail "the launcher is not executable"
+desktop=$prefix/share/applications/$app_id.desktop
+grep -qx "Exec=$prefix/games/rotorduel" "$desktop" \
   || e2e_fail "the desktop entry does not start the launcher: $(cat "$desktop")"
 grep -qx "Icon=rotorduel" "$desktop" || e2e_fail "the desktop entry names no rotorduel icon"
+desktop-file-validate "$desktop" || e2e_fail "the desktop entry does not validate"
 
-e2e_play_and_quit "$prefix/bin/rotorduel" "the installed game"
+e2e_play_and_quit "$prefix/games/rotorduel" "the installed game"
 echo "installed game started from elsewhere and quit cleanly"

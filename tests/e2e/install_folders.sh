@@ -41,5 +41,7 @@ play_and_quit "$E2E_WORK/run/play" "a symlink to josé/rotorduel"
 prefix=$E2E_WORK/préfixe\ 日本
 cmake --install "$E2E_BUILD" --prefix "$prefix" > "$E2E_WORK/install.log" \
   || e2e_fail "cmake --install into $prefix failed: $(tail -n 5 "$E2E_WORK/install.log")"
-play_and_quit "$prefix/bin/rotorduel" "an installation under $prefix"
+desktop-file-validate "$prefix"/share/applications/*.desktop \
+  || e2e_fail "the desktop entry under $prefix does not validate"
+play_and_quit "$prefix/games/rotorduel" "an installation under $prefix"
 echo "the game started from every folder, however named or reached"

@@ -316,13 +316,30 @@ e2e_sanitized() {
   [[ $symbols == *__asan_init* ]]
 }
 
+# Fails unless the game's window carries the icon of picture PNG (the icon
+# pixmap and mask of its WM_HINTS, pixel for pixel), as a window manager
+# would show it.
+e2e_expect_window_icon() {
+  local png=$1 helper=$E2E_WORK/window_icon report
+  if [ ! -x "$helper" ]; then
+    # shellcheck disable=SC2046
+    cc -O1 -o "$helper" "$E2E_LIB_DIR/window_icon.c" $(pkg-config --cflags --libs x11 cairo) \
+      || e2e_fail "cannot build the window icon helper"
+  fi
+  report=$("$helper" "$E2E_WINDOW" "$png" 2>&1) || e2e_fail "the window's icon is not $png: $report"
+  e2e_log "window icon: $report"
+}
+
 # Starts COMMAND (the game or a launcher of it) from the scratch folder, waits
 # for the menu, and quits it as a player does: Esc moves the highlight to
-# Exit, a second Esc leaves. WHERE names the game in a failure.
+# Exit, a second Esc leaves. WHERE names the game in a failure. Any further
+# arguments are a check, a command with its arguments run while the menu shows.
 e2e_play_and_quit() {
   local command=$1 where=$2
+  shift 2
   e2e_start_game "$command"
   e2e_wait_until 10 menu e2e_gold_on menu 2 || e2e_fail "no menu from $where"
+  [ $# = 0 ] || "$@"
   e2e_press Escape
   e2e_wait_until 10 exit e2e_gold_on exit 5 || e2e_fail "Esc did not move the highlight to Exit ($where)"
   e2e_press Escape

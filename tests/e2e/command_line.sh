@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# The command line, with no display at all: --help and --version print on
+# standard output and end with status 0; an unknown option or a stray
+# argument prints what is wrong and the usage on standard error and ends with
+# status 2. No X server is started: DISPLAY is unset throughout.
+# Usage: bash command_line.sh BUILD_DIR SOURCE_DIR
+set -uo pipefail
+build=$(cd "$1" && pwd)
+game=$build/rotorduel
+work=$(mktemp -d /tmp/rotorduel-command_line.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+unset DISPLAY WAYLAND_DISPLAY
+failures=0
+
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+# Runs the game with ARGS from the scratch folder; sets status, out and err.
+run() {
+  (cd "$work" && "$game" "$@" > "$work/out" 2> "$work/err"); status=$?
+  out=$(cat "$work/out"); err=$(cat "$work/err")
+}
+
+# The version CMake was given, which --version must print.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+[ -n "$version" ] || fail "no project version in $build/CMakeCache.txt"
+
+for option in --version -V; do
+  run $option
+  [ "$status" = 0 ] || fail "$option: status $status"
+  [ "$out" = "Rotor Duel $version" ] || fail "$option printed '$out', not 'Rotor Duel $version'"
+  [ -z "$err" ] || fail "$option wrote on standard error: $err"
+done
+
+for option in --help -h --he; do
+  run $option
+  [ "$status" = 0 ] || fail "$option: status $status"
+  [ -z "$err" ] || fail "$option wrote on standard error: $err"
+  for text in "Usage: rotorduel [--help | --version]" "--version" "Keys in a match:" \
+              "Enter, Space or Right Ctrl fires" "Left Ctrl or Left Shift fires" "F6 restarts" \
+              "Keys in the menu:" "Pads:" "Start pauses" \
+              "  $build/Graphics.dat" "  $build/Sfx.dat" "  $build/Menu Graphics.dat"; do
+    grep -qF -- "$text" "$work/out" || fail "$option: the help does not say '$text'"
+  done
+done
+help=$out
+
+# Anything else: nothing on standard output, the complaint and the usage on standard error.
+# Each case: the arguments, then the one the complaint must name.
+while IFS='|' read -r args bad; do
+  # shellcheck disable=SC2086
+  run $args
+  [ "$status" = 2 ] || fail "'$args': status $status, not 2"
+  [ -z "$out" ] || fail "'$args' wrote on standard output: $out"
+  [[ $err == *"Usage: rotorduel [--help | --version]"* ]] || fail "'$args': no usage on standard error: $err"
+  [[ $err == "rotorduel: "*"'$bad'"* ]] || fail "'$args': the complaint does not name '$bad': $err"
+done <<'CASES'
+--bogus|--bogus
+-x|-x
+--help=yes|--help=yes
+-hx|-x
+--version extra|extra
+extra|extra
+CASES
+
+# A help that cannot be written is a failure, not a silent success.
+(cd "$work" && "$game" --help > /dev/full 2> /dev/null); status=$?
+[ "$status" = 1 ] || fail "--help into a full device: status $status, not 1"
+
+# The manual page shows the same keys and pads as the help.
+if [ -f "$build/rotorduel.6" ]; then
+  controls=$(sed -n '/^Keys in a match:/,/^\.fi/p' "$build/rotorduel.6" | sed '$d' | sed 's/^\.sp$//')
+  [[ $controls == *"Pads:"* && $help == *"$controls"* ]] || fail "the manual page's controls differ from the help's: $controls"
+else
+  fail "no manual page at $build/rotorduel.6"
+fi
+
+[ "$failures" = 0 ] || exit 1
+echo "--help, --version and bad options answer as they should, with no display"
