@@ -17,8 +17,8 @@
 
 // What the pads do: the same in a match for either player, and in the menu.
 static const char PADS_TEXT[] =
-    "Pads:\n"
-    "  stick or d-pad steers, face buttons fire, Start pauses, Back leaves the match;\n"
+    "Pads (plugged in before the game starts; the first flies Player 1, the second Player 2):\n"
+    "  stick or d-pad steers, face buttons fire, Start pauses, Back or Select leaves the match;\n"
     "  in menus the stick/d-pad moves, the first button chooses, the second goes back.\n";
 
 // The keys of a match and of the menu, as the Controls screen and the README give them.

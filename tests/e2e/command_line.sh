@@ -37,7 +37,7 @@ for option in --help -h --he; do
   [ -z "$err" ] || fail "$option wrote on standard error: $err"
   for text in "Usage: rotorduel [--help | --version]" "--version" "Keys in a match:" \
               "Enter, Space or Right Ctrl fires" "Left Ctrl or Left Shift fires" "F6 restarts" \
-              "Keys in the menu:" "Pads:" "Start pauses" \
+              "Keys in the menu:" "Pads (" "Start pauses" \
               "  $build/Graphics.dat" "  $build/Sfx.dat" "  $build/Menu Graphics.dat"; do
     grep -qF -- "$text" "$work/out" || fail "$option: the help does not say '$text'"
   done
@@ -69,7 +69,7 @@ CASES
 # The manual page shows the same keys and pads as the help.
 if [ -f "$build/rotorduel.6" ]; then
   controls=$(sed -n '/^Keys in a match:/,/^\.fi/p' "$build/rotorduel.6" | sed '$d' | sed 's/^\.sp$//')
-  [[ $controls == *"Pads:"* && $help == *"$controls"* ]] || fail "the manual page's controls differ from the help's: $controls"
+  [[ $controls == *"Pads ("* && $help == *"$controls"* ]] || fail "the manual page's controls differ from the help's: $controls"
 else
   fail "no manual page at $build/rotorduel.6"
 fi

@@ -30,16 +30,18 @@ expected=$(printf 'Error initialising sound\nCan not open card/pcm device\n')
 [ "$(cat "$E2E_WORK/messages.txt")" = "$expected" ] \
   || e2e_fail "the message was: $(cat "$E2E_WORK/messages.txt")"
 
-# A match runs without sound, then Esc, Esc, Esc quits.
+# A match runs without sound, then Esc, Esc, Esc quits. Each key is held for
+# 0.3 s, so that a loaded machine runs a game step while it is down; the
+# menu acts once per press however long a key is held.
 e2e_wait_until 10 menu e2e_gold_on menu 2 || e2e_fail "no menu with \"1 Player\" highlighted"
-e2e_press Return 0.12
+e2e_press Return 0.3
 e2e_wait_pixel isnt 30 560 "$(e2e_pixel menu 30 560)"
 sleep 1
 e2e_expect_running "in a silent match"
-e2e_press Escape 0.12
+e2e_press Escape 0.3
 e2e_wait_until 10 menu-again e2e_gold_on menu-again 2 || e2e_fail "Esc did not leave the match for the menu"
-e2e_press Escape 0.12
+e2e_press Escape 0.3
 e2e_wait_until 10 exit e2e_gold_on exit 5 || e2e_fail "Esc on the menu did not move the highlight to Exit"
-e2e_press Escape 0.12
+e2e_press Escape 0.3
 e2e_expect_exit 30 "Esc to the menu, Esc to Exit, Esc"
 echo "the failed sound card was reported once and the game played on silent"
