@@ -171,12 +171,7 @@ TEST_F(ControlsTest, EscLeavesForTheMenuAndStopsTheMatchSounds) {
         EXPECT_EQ(paused, was_paused);
         EXPECT_EQ(match_steps, 6);
         EXPECT_EQ(helicopters[0].y > 100, !was_paused) << "the step runs to its end";
-        const int order[] = {SFX_ENGINE, SFX_CRASH, SFX_RAIN, SFX_THUNDER};
-        ASSERT_GE(sounds.size(), 4u);
-        for (int i = 0; i < 4; i++) {
-            EXPECT_FALSE(sounds[i].play);
-            EXPECT_EQ(sounds[i].sample, order[i]);
-        }
+        EXPECT_TRUE(match_sounds_stopped_first());
         release_all_keys();
     }
 }

@@ -103,6 +103,16 @@ protected:
         return n;
     }
 
+    // Whether the first sound events since the log was cleared stop the
+    // match's four samples, in order: engine, crash, rain, thunder.
+    bool match_sounds_stopped_first() const {
+        const int order[] = {SFX_ENGINE, SFX_CRASH, SFX_RAIN, SFX_THUNDER};
+        if (sounds.size() < 4) return false;
+        for (int i = 0; i < 4; i++)
+            if (sounds[i].play || sounds[i].sample != order[i]) return false;
+        return true;
+    }
+
     std::vector<SoundEvent> sounds;  // every play and stop since the last clear
 
 private:

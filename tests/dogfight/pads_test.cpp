@@ -175,12 +175,7 @@ TEST_F(PadMatchTest, BackLeavesForTheMenuAsEscDoes) {
             EXPECT_EQ(GameState, STATE_MENU);
             EXPECT_EQ(paused, was_paused);
             EXPECT_EQ(match_steps, 6);
-            const int order[] = {SFX_ENGINE, SFX_CRASH, SFX_RAIN, SFX_THUNDER};
-            ASSERT_GE(sounds.size(), 4u);
-            for (int i = 0; i < 4; i++) {
-                EXPECT_FALSE(sounds[i].play);
-                EXPECT_EQ(sounds[i].sample, order[i]);
-            }
+            EXPECT_TRUE(match_sounds_stopped_first());
             remove_scripted_pads();
         }
     }

@@ -224,12 +224,8 @@ TEST_F(SetupTest, SilencesTheLastMatchAndKeepsPauseAndCooldown) {
     collision_cooldown = 6;
     match_steps = 300;
     new_match();
-    const int order[] = {SFX_ENGINE, SFX_CRASH, SFX_RAIN, SFX_THUNDER};
-    ASSERT_EQ(sounds.size(), 4u);
-    for (int i = 0; i < 4; i++) {
-        EXPECT_FALSE(sounds[i].play);
-        EXPECT_EQ(sounds[i].sample, order[i]);
-    }
+    EXPECT_EQ(sounds.size(), 4u);
+    EXPECT_TRUE(match_sounds_stopped_first());
     EXPECT_TRUE(paused);
     EXPECT_EQ(collision_cooldown, 6);
     EXPECT_EQ(match_steps, 0);
