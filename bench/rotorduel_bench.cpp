@@ -8,9 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "assets.h"
+#include "datafile_check.h"
+#include "datafile_load.h"
 #include "dogfight/match.h"
 #include "frame.h"
 #include "menu/menu.h"
@@ -113,15 +116,27 @@ void BM_NewMatch(benchmark::State& state) {
 }
 BENCHMARK(BM_NewMatch);
 
+// The game's way with its three datafiles: each read and checked once, then
+// built from the checked bytes.
 void BM_LoadDatafiles(benchmark::State& state) {
     for (auto _ : state) {
-        DATAFILE* files[] = {load_datafile(data_file_path("Menu Graphics.dat").c_str()),
-                             load_datafile(data_file_path("Graphics.dat").c_str()),
-                             load_datafile(data_file_path("Sfx.dat").c_str())};
-        for (DATAFILE* f : files) unload_datafile(f);
+        for (const DatafileCatalogue* catalogue : {&MENU_FILE, &GRAPHICS_FILE, &SOUND_FILE}) {
+            std::unique_ptr<DatafileBytes> bytes;
+            inspect_datafile(data_file_path(catalogue->file), rules_for(*catalogue), &bytes);
+            unload_datafile(load_datafile_from_bytes(bytes->data, bytes->size));
+        }
     }
 }
 BENCHMARK(BM_LoadDatafiles)->Unit(benchmark::kMillisecond);
+
+// The same three files through Allegro's load_datafile alone, unchecked.
+void BM_LoadDatafilesWithAllegro(benchmark::State& state) {
+    for (auto _ : state) {
+        for (const DatafileCatalogue* catalogue : {&MENU_FILE, &GRAPHICS_FILE, &SOUND_FILE})
+            unload_datafile(load_datafile(data_file_path(catalogue->file).c_str()));
+    }
+}
+BENCHMARK(BM_LoadDatafilesWithAllegro)->Unit(benchmark::kMillisecond);
 
 // Prints the usual console table, then every figure as a ratio to the
 // full-screen copy of the same run.

@@ -2,7 +2,7 @@
 // making the same library calls and copying one frame, then an immediate end.
 // bench/startup.sh times the two side by side.
 //   rotorduel-startup-probe game    the game's start-up, then its first frame
-//   rotorduel-startup-probe bare    Allegro, keyboard, timer, sound, window, one copied frame
+//   rotorduel-startup-probe bare    Allegro, keyboard, joystick, timer, sound, window, one copied frame
 #include <allegro.h>
 #include <unistd.h>
 
@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
     } else if (argc == 2 && std::strcmp(argv[1], "bare") == 0) {
         allegro_init();
         install_keyboard();
+        install_joystick(JOY_TYPE_AUTODETECT);
         install_timer();
         if (install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr) != 0) install_sound(DIGI_NONE, MIDI_NONE, nullptr);
         install_int_ex(tick, BPS_TO_TIMER(60));
