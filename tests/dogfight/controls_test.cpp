@@ -23,9 +23,6 @@ const KeyCase KEY_CASES[] = {
     {KEY_RSHIFT, -1, nullptr},            {KEY_ALT, -1, nullptr},
 };
 
-bool Helicopter::*const ALL_FLAGS[] = {&Helicopter::up, &Helicopter::down, &Helicopter::left,
-                                       &Helicopter::right, &Helicopter::fire};
-
 // The situations a held key is read in, and whether each helicopter listens.
 struct Situation {
     const char* name;
@@ -48,17 +45,12 @@ TEST_F(ControlsTest, EachKeySetsItsOwnFlagOnlyWhereItIsListenedTo) {
         for (const KeyCase& kc : KEY_CASES) {
             SCOPED_TRACE(testing::Message() << sit.name << ", key " << kc.key);
             hold({kc.key});
-            match_steps = sit.steps;
-            versus_computer = sit.computer;
-            for (int i = 0; i < 2; i++) {
-                helicopters[i].health = i == sit.dead ? 0 : 50;
-                for (auto f : ALL_FLAGS) helicopters[i].*f = true;  // stale flags of the last step
-            }
+            prepare_control_read(sit.steps, sit.computer, sit.dead);
             read_controls();
             bool listened = kc.heli >= 0 && kc.heli != sit.dead && !(kc.heli == 1 && sit.computer) &&
                             !(kc.flag == &Helicopter::fire && sit.steps <= 10);
             for (int i = 0; i < 2; i++)
-                for (auto f : ALL_FLAGS)
+                for (auto f : CONTROL_FLAGS)
                     EXPECT_EQ(helicopters[i].*f, listened && i == kc.heli && f == kc.flag)
                         << "helicopter " << i;
         }

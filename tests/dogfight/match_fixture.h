@@ -36,6 +36,22 @@ inline unsigned seed_for_scene(int s, unsigned from = 1) {
     }
 }
 
+// A helicopter's five control flags.
+inline bool Helicopter::*const CONTROL_FLAGS[] = {&Helicopter::up, &Helicopter::down, &Helicopter::left,
+                                                  &Helicopter::right, &Helicopter::fire};
+
+// The match as the controls are about to be read: its step count, whether
+// the computer flies helicopter 2, which helicopter is destroyed (-1: none),
+// and every control flag still set, as a last step may have left it.
+inline void prepare_control_read(int steps, bool computer, int dead) {
+    match_steps = steps;
+    versus_computer = computer;
+    for (int i = 0; i < 2; i++) {
+        helicopters[i].health = i == dead ? 0 : 50;
+        for (auto f : CONTROL_FLAGS) helicopters[i].*f = true;
+    }
+}
+
 class MatchTest : public HeadlessScreenTest {
 protected:
     void SetUp() override {

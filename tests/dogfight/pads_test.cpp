@@ -14,9 +14,6 @@ namespace {
 
 using PadMatchTest = MatchTest;
 
-bool Helicopter::*const ALL_FLAGS[] = {&Helicopter::up, &Helicopter::down, &Helicopter::left,
-                                       &Helicopter::right, &Helicopter::fire};
-
 // One thing done on one pad, and the flag it must set on that pad's helicopter.
 struct PadInput {
     const char* name;
@@ -72,18 +69,13 @@ TEST_F(PadMatchTest, EachPadFliesItsOwnHelicopterWhereItIsListenedTo) {
             rest_scripted_pads();
             in.apply(in.pad);
             read_pads();
-            match_steps = sit.steps;
-            versus_computer = sit.computer;
-            for (int i = 0; i < 2; i++) {
-                helicopters[i].health = i == sit.dead ? 0 : 50;
-                for (auto f : ALL_FLAGS) helicopters[i].*f = true;  // stale flags of the last step
-            }
+            prepare_control_read(sit.steps, sit.computer, sit.dead);
             read_controls();
             const int i = in.pad;
             bool listened = in.flag && i < sit.pads && i != sit.dead && !(i == 1 && sit.computer) &&
                             !(in.flag == &Helicopter::fire && sit.steps <= 10);
             for (int h = 0; h < 2; h++)
-                for (auto f : ALL_FLAGS)
+                for (auto f : CONTROL_FLAGS)
                     EXPECT_EQ(helicopters[h].*f, listened && h == i && f == in.flag) << "helicopter " << h + 1;
         }
         remove_scripted_pads();
