@@ -3,6 +3,7 @@
 #include "frame.h"
 
 #include <X11/Xlib.h>
+#include <xalleg.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -25,6 +26,8 @@ std::atomic<bool> close_requested{false};  // the window's close button was pres
 static const int WINDOW_W = 800;        // window width, pixels
 static const int WINDOW_H = 600;        // window height, pixels
 static const int COLOUR_DEPTH = 32;     // bits per pixel of the window and every bitmap
+static const char WINDOW_NAME[] = "rotorduel";  // the window's class name, as the program is called
+static const char WINDOW_CLASS[] = "RotorDuel";  // the window's class, StartupWMClass of the desktop entry
 
 // Timer callback: one more logic step is due.
 void timer_tick() { tick_count.fetch_add(1); }
@@ -118,6 +121,11 @@ void main_loop() {
 void start_up() {
     srand(time(NULL));
     XSetIOErrorHandler(display_lost);
+    // The window's class, which desktops match to the desktop entry's
+    // StartupWMClass so that the running game shows under its entry. Allegro
+    // gives it to its window when it makes it, in allegro_init; set later,
+    // it would reach only an inner window.
+    xwin_set_window_name(WINDOW_NAME, WINDOW_CLASS);
 
     if (allegro_init() != 0) {
         // No system driver would start, which on this platform means no

@@ -318,7 +318,8 @@ e2e_sanitized() {
 
 # Fails unless the game's window carries the icon of picture PNG (the icon
 # pixmap and mask of its WM_HINTS, pixel for pixel), as a window manager
-# would show it.
+# would show it, and the class rotorduel.RotorDuel that its desktop entry
+# names as StartupWMClass.
 e2e_expect_window_icon() {
   local png=$1 helper=$E2E_WORK/window_icon report
   if [ ! -x "$helper" ]; then
@@ -326,7 +327,8 @@ e2e_expect_window_icon() {
     cc -O1 -o "$helper" "$E2E_LIB_DIR/window_icon.c" $(pkg-config --cflags --libs x11 cairo) \
       || e2e_fail "cannot build the window icon helper"
   fi
-  report=$("$helper" "$E2E_WINDOW" "$png" 2>&1) || e2e_fail "the window's icon is not $png: $report"
+  report=$("$helper" "$E2E_WINDOW" "$png" rotorduel.RotorDuel 2>&1) \
+    || e2e_fail "the window's icon is not $png, or its class not rotorduel.RotorDuel: $report"
   e2e_log "window icon: $report"
 }
 

@@ -1,12 +1,14 @@
 /* Compares a window's icon, as the window manager gets it (the icon pixmap
  * and mask of its WM_HINTS), with a PNG: same size, transparent where the
- * PNG is, the same colour everywhere else.
- * Usage: window_icon WINDOW_ID PNG   prints what it found; status 0 when they match */
+ * PNG is, the same colour everywhere else; and with CLASS, the window's
+ * class (WM_CLASS) as "name.Class".
+ * Usage: window_icon WINDOW_ID PNG [CLASS]   prints what it found; status 0 when all match */
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <cairo.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 /* One colour channel of an X pixel, scaled to 0..255 by its mask. */
 static unsigned channel(unsigned long pixel, unsigned long mask) {
@@ -16,8 +18,8 @@ static unsigned channel(unsigned long pixel, unsigned long mask) {
 }
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        fprintf(stderr, "usage: %s WINDOW_ID PNG\n", argv[0]);
+    if (argc != 3 && argc != 4) {
+        fprintf(stderr, "usage: %s WINDOW_ID PNG [CLASS]\n", argv[0]);
         return 2;
     }
     Display* display = XOpenDisplay(NULL);
@@ -69,5 +71,17 @@ int main(int argc, char** argv) {
         }
     }
     printf("%ld of %d pixels differ (%ld transparent in the PNG)\n", differ, pw * ph, transparent);
-    return differ == 0 ? 0 : 1;
+    int class_ok = 1;
+    if (argc == 4) {
+        XClassHint hint;
+        char found[512] = "none";
+        if (XGetClassHint(display, window, &hint)) {
+            snprintf(found, sizeof found, "%s.%s", hint.res_name, hint.res_class);
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+        }
+        class_ok = strcmp(found, argv[3]) == 0;
+        printf("window class %s, expected %s\n", found, argv[3]);
+    }
+    return differ == 0 && class_ok ? 0 : 1;
 }
