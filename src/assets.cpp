@@ -133,14 +133,19 @@ struct CheckedFile {
 // The files checked so far: each file is read and checked once.
 static std::map<std::string, CheckedFile> checked_files;
 
+// Reads and checks one data file; a fault ends the game with the checker's words.
+static void read_and_check(const DatafileCatalogue& catalogue, CheckedFile& checked) {
+    checked.verdict = inspect_datafile(data_file_path(catalogue.file), rules_for(catalogue), &checked.bytes);
+    if (!checked.verdict.good()) fail("a data file is missing or damaged", explain_fault(catalogue, checked.verdict));
+}
+
 // Checks one data file, once; a fault ends the game with the checker's words.
 static CheckedFile& check_one_file(const DatafileCatalogue& catalogue) {
     auto known = checked_files.find(catalogue.file);
     if (known != checked_files.end()) return known->second;
-    CheckedFile checked;
-    checked.verdict = inspect_datafile(data_file_path(catalogue.file), rules_for(catalogue), &checked.bytes);
-    if (!checked.verdict.good()) fail("a data file is missing or damaged", explain_fault(catalogue, checked.verdict));
-    return checked_files[catalogue.file] = std::move(checked);
+    CheckedFile& checked = checked_files[catalogue.file];
+    read_and_check(catalogue, checked);
+    return checked;
 }
 
 // Fresh memory costs a page fault for every 4 KB the first time it is
@@ -183,24 +188,21 @@ void check_data_files() {
 static const std::size_t LOAD_SLACK_BYTES = 4u << 20;
 
 // Checks (unless start-up already did) and loads one data file from the
-// bytes that were checked; never returns null. Allegro's readers misbehave
+// bytes that were checked; a file loaded before is read and checked again.
+// Never returns null. Allegro's readers misbehave
 // when an allocation fails halfway, so the memory the load will need is made
 // sure of first.
 DATAFILE* load_checked_datafile(const DatafileCatalogue& catalogue) {
     CheckedFile& checked = check_one_file(catalogue);
+    if (!checked.bytes) read_and_check(catalogue, checked);  // loaded before: read and checked afresh
     std::string path = data_file_path(catalogue.file);
     void* room = std::malloc(checked.verdict.load_bytes + LOAD_SLACK_BYTES);
     if (!room)
         fail("out of memory", "There is not enough memory to load the datafile \"" + path + "\" (about " +
                                   std::to_string((checked.verdict.load_bytes >> 20) + 1) + " MB).");
     std::free(room);
-    DATAFILE* data = nullptr;
-    if (checked.bytes) {
-        data = load_datafile_from_bytes(checked.bytes->data, checked.bytes->size);
-        checked.bytes.reset();
-    } else {
-        data = load_datafile(path.c_str());
-    }
+    DATAFILE* data = load_datafile_from_bytes(checked.bytes->data, checked.bytes->size);
+    checked.bytes.reset();
     if (!data) fail("a data file could not be loaded", "The datafile \"" + path + "\" could not be loaded (out of memory?).");
     return data;
 }

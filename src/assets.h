@@ -48,10 +48,12 @@ std::string data_file_path(const std::string& name);
 
 // Checks all three data files; the first one that is missing or unsuitable
 // ends the game through fail() with its full path and what is wrong. Each
-// file is read and checked once: the loads below use these verdicts.
+// file is read into memory and checked once: the loads below build the
+// datafiles from those very bytes.
 void check_data_files();
 
 // Checks a data file beside the executable against its catalogue, unless
-// check_data_files() already did, and loads it; a missing, unreadable or
+// check_data_files() already did, and loads it from the checked bytes; a
+// file loaded before is read and checked again. A missing, unreadable or
 // unsuitable file, or too little memory to load it, ends the game through fail().
 DATAFILE* load_checked_datafile(const DatafileCatalogue& catalogue);
