@@ -20,9 +20,13 @@ static bool menu_right() { return key[KEY_RIGHT] || any_pad(&Pad::right); }
 static bool menu_enter() { return key[KEY_ENTER] || any_pad(&Pad::choose); }
 static bool menu_esc() { return key[KEY_ESC] || any_pad(&Pad::cancel); }
 
-// Whether any of the six keys the menu reads is down, on the keyboard or a pad.
+// Whether any of the six keys the menu reads is down, on the keyboard or a
+// pad. A pad's Back counts too: it leaves a match as Esc does, and like Esc
+// held on the way out it keeps the menu still until it is let go, so that a
+// match chosen meanwhile is not left again at once.
 static bool any_menu_key_down() {
-    return menu_up() || menu_down() || menu_left() || menu_right() || menu_enter() || menu_esc();
+    return menu_up() || menu_down() || menu_left() || menu_right() || menu_enter() || menu_esc() ||
+           any_pad(&Pad::back);
 }
 
 // Handles the menu keys, one action per press: moves the highlight over the

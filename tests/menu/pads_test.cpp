@@ -92,8 +92,13 @@ const PadMenuCase pad_menu_cases[] = {
     // Held when the menu starts or comes back from a match.
     {"A held at start-up does nothing", M, 2, false, {{P1_A}, {P1_A}}, M, 2, false, false},
     {"A held at start-up acts after a release", M, 2, false, {{P1_A}, {}, {P1_A}}, STATE_ONE_PLAYER, 2, false, true},
-    {"X, Start and Back neither act nor hold the latch", M, 2, false,
-     {{P1_X, P1_START, P1_BACK}, {P1_X, P1_START, P1_BACK, P1_RIGHT}}, M, 4, false, false},
+    {"X and Start neither act nor hold the latch", M, 2, false,
+     {{P1_X, P1_START}, {P1_X, P1_START, P1_RIGHT}}, M, 4, false, false},
+    // Back, which left the match, holds the latch as Esc does, so that a
+    // match chosen while it is still held is not left again at once.
+    {"Back held from the match holds the latch", M, 2, false, {{P1_BACK}, {P1_BACK, P1_A}}, M, 2, false, false},
+    {"A acts once Back is let go", M, 2, false, {{P1_BACK}, {}, {P1_A}}, STATE_ONE_PLAYER, 2, false, true},
+    {"Back does nothing in the menu itself", M, 2, true, {{P1_BACK}}, M, 2, true, false},
     {"a resting stick off centre does not hold the latch", M, 2, false, {{P1_WOBBLE}, {P1_WOBBLE, KEY_ENTER}}, STATE_ONE_PLAYER, 2, false, true},
 };
 
