@@ -68,8 +68,9 @@ void BM_FullScreenCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_FullScreenCopy);
 
-// The first step of every match picture on its own: the 800x600 backdrop
-// drawn as a masked sprite. It sets a floor under BM_DrawMatch.
+// The 800x600 backdrop drawn as a masked sprite, as every match picture
+// began before pictures without a transparent pixel were copied instead: the
+// cost that copy saves (compare BM_FullScreenCopy).
 void BM_DrawBackdrop(benchmark::State& state) {
     BITMAP* backdrop = backdrop_sprites[state.range(0)].bmp;
     for (auto _ : state) {
