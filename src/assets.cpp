@@ -189,9 +189,8 @@ static const std::size_t LOAD_SLACK_BYTES = 4u << 20;
 
 // Checks (unless start-up already did) and loads one data file from the
 // bytes that were checked; a file loaded before is read and checked again.
-// Never returns null. Allegro's readers misbehave
-// when an allocation fails halfway, so the memory the load will need is made
-// sure of first.
+// Never returns null. Allegro's readers misbehave when an allocation fails
+// halfway, so the memory the load will need is made sure of first.
 DATAFILE* load_checked_datafile(const DatafileCatalogue& catalogue) {
     CheckedFile& checked = check_one_file(catalogue);
     if (!checked.bytes) read_and_check(catalogue, checked);  // loaded before: read and checked afresh
