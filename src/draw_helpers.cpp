@@ -3,7 +3,6 @@
 #include "draw_helpers.h"
 
 #include <cmath>
-#include <cstdlib>
 
 #include "fast_draw.h"
 #include "state.h"
@@ -50,30 +49,30 @@ void draw_spun_rotors(const RotorScratch& scratch, BITMAP* tail_rotor, BITMAP* m
     draw_sprite(buffer, scratch.main_squashed, main_x, main_y);
 }
 
-void scatter_cloud(SkyObject& cloud, const Sprite pictures[4], int low_margin, int high_margin) {
-    if (rand() % 6 < 2)
-        cloud.y = rand() % (SCREEN_H - low_margin);
+void scatter_cloud(SkyObject& cloud, const Sprite pictures[4], int low_margin, int high_margin, Random& random) {
+    if (next_random(random) % 6 < 2)
+        cloud.y = next_random(random) % (FIELD_H - low_margin);
     else
-        cloud.y = rand() % (SCREEN_H - high_margin);
+        cloud.y = next_random(random) % (FIELD_H - high_margin);
     if (cloud.y > CLOUD_FRONT_LINE)
-        cloud.layer = rand() % 2;
+        cloud.layer = next_random(random) % 2;
     else
         cloud.layer = 1;  // high clouds always pass behind
     if (cloud.y < HIGH_CLOUD_LINE)
-        cloud.sprite = pictures[rand() % 4];
+        cloud.sprite = pictures[next_random(random) % 4];
     else
-        cloud.sprite = pictures[rand() % 2];
-    cloud.x = rand() % SCREEN_W - cloud.sprite.w / 2;
+        cloud.sprite = pictures[next_random(random) % 2];
+    cloud.x = next_random(random) % FIELD_W - cloud.sprite.w / 2;
     // A still or slow cloud draws drifts of -15/35 to 15/35 until one is fast enough.
-    while (std::fabs(cloud.vx) < MIN_CLOUD_DRIFT) cloud.vx = (rand() % 31 - 15) / 35.0;
+    while (std::fabs(cloud.vx) < MIN_CLOUD_DRIFT) cloud.vx = (next_random(random) % 31 - 15) / 35.0;
     cloud.vy = 0;
 }
 
 void drift_cloud(SkyObject& cloud) {
     cloud.x += cloud.vx;
     cloud.y += cloud.vy;
-    if (cloud.sprite.w + (double)cloud.x < 0) cloud.x = SCREEN_W;  // wholly off the left edge
-    if (cloud.x > SCREEN_W) cloud.x = -cloud.sprite.w;             // wholly off the right edge
+    if (cloud.sprite.w + (double)cloud.x < 0) cloud.x = FIELD_W;  // wholly off the left edge
+    if (cloud.x > FIELD_W) cloud.x = -cloud.sprite.w;             // wholly off the right edge
 }
 
 void draw_cloud_layer(const SkyObject clouds[], int count, float layer, int alpha) {

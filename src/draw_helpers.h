@@ -5,6 +5,7 @@
 #include <allegro.h>
 
 #include "assets.h"
+#include "random.h"
 
 // A cloud or a raindrop or snowflake; the menu's clouds use it too.
 struct SkyObject {
@@ -13,7 +14,7 @@ struct SkyObject {
     float vx, vy;   // drift, pixels per step
     Sprite sprite;  // the picture
 
-    SkyObject() : x(0), y(0), layer(0), vx(0), vy(0) {}
+    SkyObject() : x(0), y(0), layer(0), vx(0), vy(0), sprite() {}
 };
 
 // Magenta, the colour every masked and translucent drawing call skips.
@@ -51,8 +52,8 @@ void draw_spun_rotors(const RotorScratch& scratch, BITMAP* tail_rotor, BITMAP* m
 // low_margin above the bottom of the screen, the rest high_margin; only
 // clouds below line 100 may pass in front; pictures 2 and 3, the long flat
 // ones, appear only above line 180. A cloud keeps a drift of 0.1 or more,
-// else it draws a new one. Draws rand() in that order.
-void scatter_cloud(SkyObject& cloud, const Sprite pictures[4], int low_margin, int high_margin);
+// else it draws a new one. Draws from random in that order.
+void scatter_cloud(SkyObject& cloud, const Sprite pictures[4], int low_margin, int high_margin, Random& random);
 
 // Moves a cloud by its drift; one wholly off one side comes back in on the other.
 void drift_cloud(SkyObject& cloud);

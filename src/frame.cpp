@@ -15,16 +15,28 @@
 #include <new>
 
 #include "assets.h"
-#include "dogfight/match.h"
+#include "match_input.h"
 #include "menu/menu.h"
 #include "pads.h"
 #include "sound.h"
 
 std::atomic<int> tick_count{0};        // timer ticks not yet run as logic steps; +1 on the timer thread, -1 here
 std::atomic<bool> close_requested{false};  // the window's close button was pressed
+Match match;                           // the match being played, or the last one; kept while the menu shows
 
-static const int WINDOW_W = 800;        // window width, pixels
-static const int WINDOW_H = 600;        // window height, pixels
+static MatchEvents heard;              // what the last match step asked to be heard, and the screen after it
+constexpr size_t MOST_SOUNDS_IN_A_STEP = 64;  // room kept for them, so a step never allocates
+static Recorder recorder;              // the session's recording, when --record asked for one
+
+// The recording being shown (--replay), and where in it the game stands.
+static std::vector<RecordedMatch> shown_matches;
+static bool showing_recording = false;
+static size_t shown_match = 0;   // index into shown_matches
+static size_t shown_run = 0;     // index into its runs
+static long shown_run_step = 0;  // steps of that run already shown
+
+static const int WINDOW_W = FIELD_W;   // window width, pixels
+static const int WINDOW_H = FIELD_H;   // window height, pixels
 static const int COLOUR_DEPTH = 32;     // bits per pixel of the window and every bitmap
 static const char WINDOW_NAME[] = "rotorduel";  // the window's class name, as the program is called
 static const char WINDOW_CLASS[] = "RotorDuel";  // the window's class, StartupWMClass of the desktop entry
@@ -62,20 +74,85 @@ static int display_lost(Display*) {
     _exit(EXIT_FAILURE);
 }
 
+static bool in_match(int state) { return state == STATE_ONE_PLAYER || state == STATE_TWO_PLAYER; }
+
+// One step of the match being played, from what the keyboard and the pads
+// hold: set up first when it was just started, recorded when the session is,
+// heard, and followed to the screen it leaves for.
+static void play_match_step() {
+    heard.sounds.clear();
+    heard.game_state = GameState;
+    if (reset_pending) {
+        record_match_start(recorder, match, GameState);
+        new_match(match, GameState, heard);
+        reset_pending = false;
+    }
+    const MatchInput input = read_match_input();
+    update_match(match, input, heard);
+    record_step(recorder, input, match);
+    play_sounds(heard.sounds);
+    GameState = heard.game_state;
+    if (!in_match(GameState)) record_match_end(recorder, match);
+}
+
+void show_recording(std::vector<RecordedMatch> matches) {
+    shown_matches = std::move(matches);
+    showing_recording = true;
+    shown_match = 0;
+    shown_run = 0;
+    shown_run_step = 0;
+    reset_pending = true;  // the first match is set up at the next step
+}
+
+// Ends the game from a shown recording: the last match is over, or Esc.
+static void stop_showing() {
+    stop_match_sounds();
+    GameState = STATE_QUIT;
+}
+
+// One step of a shown recording: the next recorded input, or the next
+// match's setup when one has run its course. The player's own Esc leaves.
+static void show_recorded_step() {
+    if (key[KEY_ESC]) return stop_showing();
+    heard.sounds.clear();
+    for (;;) {
+        if (shown_match >= shown_matches.size()) return stop_showing();
+        const RecordedMatch& recorded = shown_matches[shown_match];
+        if (reset_pending) {
+            heard.game_state = recorded.kind;
+            if (!start_recorded_match(recorded, match, heard)) return stop_showing();
+            GameState = recorded.kind;
+            reset_pending = false;
+        }
+        if (shown_run < recorded.runs.size()) break;
+        shown_match++;  // this one is over: the next is set up
+        shown_run = 0;
+        shown_run_step = 0;
+        reset_pending = true;
+    }
+    const InputRun& run = shown_matches[shown_match].runs[shown_run];
+    if (++shown_run_step == run.steps) {
+        shown_run++;
+        shown_run_step = 0;
+    }
+    heard.game_state = GameState;
+    update_match(match, unpack_input(run.input), heard);
+    play_sounds(heard.sounds);
+    // A recorded Esc ends its match; the match stays on screen until the next one is set up.
+}
+
 // One logic step of the current state, with the pads read first (when there
 // are any). A match state first sets up its match when one was just started;
 // the main menu first lays itself out at start-up.
 void logic_step() {
     read_pads();
-    if (GameState == STATE_ONE_PLAYER || GameState == STATE_TWO_PLAYER) {
-        if (reset_pending) {
-            new_match();
-            reset_pending = false;
-        }
-        update_match();
+    if (showing_recording) {
+        show_recorded_step();
+    } else if (in_match(GameState)) {
+        play_match_step();
     } else {
         if (GameState == STATE_MENU && reset_pending) {
-            reset_menu();
+            reset_menu(match.random);
             reset_pending = false;
         }
         update_menu();
@@ -93,8 +170,8 @@ void run_logic_steps() {
 
 // One frame of whatever screen GameState shows; each routine ends the frame itself.
 void draw_frame() {
-    if (GameState == STATE_ONE_PLAYER || GameState == STATE_TWO_PLAYER)
-        draw_match();
+    if (in_match(GameState))
+        draw_match(match);
     else
         draw_menu();
 }
@@ -119,7 +196,7 @@ void main_loop() {
 // buffer and data, in that order; every step that can fail is reported and
 // ends the game.
 void start_up() {
-    srand(time(NULL));
+    match.random = random_from_seed(time(NULL));
     XSetIOErrorHandler(display_lost);
     // The window's class, which desktops match to the desktop entry's
     // StartupWMClass so that the running game shows under its entry. Allegro
@@ -161,7 +238,7 @@ void open_window() {
     if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, WINDOW_W, WINDOW_H, 0, 0) != 0)
         fail("cannot open the game window", "An 800x600 window at 32-bit colour could not be opened: " +
                                                 std::string(allegro_error));
-    buffer = create_bitmap(WINDOW_W, WINDOW_H);
+    buffer = create_bitmap(FIELD_W, FIELD_H);
     if (!buffer) fail("cannot create the back buffer", "Out of memory for an 800x600 bitmap.");
 }
 
@@ -172,10 +249,13 @@ void open_window() {
 void set_up_game() {
     load_menu_data();
     load_game_data();
-    reset_menu();
-    reset_menu();
-    new_match();
-    new_match();
+    heard.sounds.reserve(MOST_SOUNDS_IN_A_STEP);
+    reset_menu(match.random);
+    reset_menu(match.random);
+    heard.game_state = GameState;
+    new_match(match, GameState, heard);
+    new_match(match, GameState, heard);
+    play_sounds(heard.sounds);
 }
 
 // Frees the back buffer and the three data files, menu first.
@@ -189,16 +269,48 @@ static void shut_down() {
     sfx_data = nullptr;
 }
 
+// --replay FILE --verify: the recording checked with the game's pictures
+// (their sizes are part of the match) and no window.
+static int verify_recording(const std::string& path) {
+    install_allegro(SYSTEM_NONE, &errno, atexit);
+    set_color_depth(COLOUR_DEPTH);
+    check_data_files();
+    load_game_data();
+    const int status = verify_recording_file(path, stdout, stderr);
+    unload_datafile(graphics_data);
+    graphics_data = nullptr;
+    unload_datafile(sfx_data);
+    sfx_data = nullptr;
+    return status;
+}
+
 // The whole run; the library shuts itself down through its exit handler.
 // Left through a signal, the status is the shell's 128 + the signal's number.
 // Memory that runs out anywhere on the way ends the game with a message.
-int run_game() {
+int run_game(const Options& options) {
+    if (options.verify) return verify_recording(options.replay);
+    std::vector<RecordedMatch> recorded;
+    std::string error;
+    if (!options.replay.empty() && !read_recording(options.replay, recorded, error)) {
+        std::fprintf(stderr, "rotorduel: cannot replay %s\n", error.c_str());
+        return EXIT_FAILURE;
+    }
+    if (!options.record.empty() && !open_recorder(recorder, options.record, error)) {
+        std::fprintf(stderr, "rotorduel: cannot record to %s\n", error.c_str());
+        return EXIT_FAILURE;
+    }
     try {
         start_up();
+        if (!options.replay.empty()) show_recording(std::move(recorded));
         main_loop();
+        record_match_end(recorder, match);  // the game quit during a match
         shut_down();
     } catch (const std::bad_alloc&) {
         fail("out of memory", "There is not enough memory to run the game.");
+    }
+    if (!close_recorder(recorder, error)) {
+        std::fprintf(stderr, "rotorduel: %s: %s\n", options.record.c_str(), error.c_str());
+        return EXIT_FAILURE;
     }
     return quit_signal ? 128 + quit_signal : 0;
 }

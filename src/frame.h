@@ -7,16 +7,22 @@
 #include <atomic>
 #include <csignal>
 
+#include "dogfight/match.h"
+#include "options.h"
+#include "replay.h"
 #include "state.h"
 
 extern std::atomic<int> tick_count;   // timer ticks not yet run as logic steps
+extern Match match;                   // the match being played, or the last one; the menu draws from its random numbers
 
 // Timer callback, 60 times a second on the timer thread: one more pending tick.
 void timer_tick();
 
-// The whole run: start-up, the main loop until STATE_QUIT, shutdown. Returns
-// the program's exit status.
-int run_game();
+// The whole run: start-up, the main loop until STATE_QUIT, shutdown, with
+// the session recorded or a recording shown as the options ask; or, with
+// --verify, the recording checked without a window. Returns the program's
+// exit status.
+int run_game(const Options& options);
 
 extern std::atomic<bool> close_requested;  // the window's close button was pressed; read by the next pass
 
@@ -42,8 +48,13 @@ void open_window();
 void set_up_game();
 
 // One logic step for the current GameState: the pads read, then the pending
-// match or menu reset and the state's own step.
+// match or menu reset and the state's own step; while a recording is shown,
+// its next step instead.
 void logic_step();
+
+// Shows the given recorded matches one after another in place of the menu,
+// from the next logic step on; the game quits after the last or on Esc.
+void show_recording(std::vector<RecordedMatch> matches);
 
 // Runs one logic step for every pending timer tick, consuming the ticks.
 void run_logic_steps();

@@ -1,6 +1,6 @@
-// Rotor Duel's entry point: --help and --version answer and end here; with
-// no option the window gets the game's icon and the whole game runs inside
-// run_game().
+// Rotor Duel's entry point: --help and --version answer and end here;
+// otherwise the window gets the game's icon and the whole game runs inside
+// run_game(), as the options ask.
 #include <allegro.h>
 
 #include "frame.h"
@@ -12,9 +12,10 @@
 extern "C" void* allegro_icon;
 
 int main(int argc, char** argv) {
-    int status = handle_command_line(argc, argv);
+    Options options;
+    int status = handle_command_line(argc, argv, options);
     if (status != START_THE_GAME) return status;
     allegro_icon = const_cast<char**>(rotorduel_xpm);
-    return run_game();
+    return run_game(options);
 }
 END_OF_MAIN()

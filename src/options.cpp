@@ -1,4 +1,4 @@
-// The command line: help, version, and the usage for anything else.
+// The command line: help, version, recordings, and the usage for anything else.
 #include "options.h"
 
 #include <getopt.h>
@@ -35,9 +35,15 @@ static const char KEYS_TEXT[] =
 // The usage line and the options, the start of the help and of every usage error.
 static void print_usage(FILE* out) {
     std::fprintf(out,
-                 "Usage: rotorduel [--help | --version]\n"
+                 "Usage: rotorduel [--record FILE]\n"
+                 "       rotorduel --replay FILE [--verify]\n"
+                 "       rotorduel --help | --version\n"
                  "With no option, Rotor Duel starts in an 800x600 window.\n"
                  "\n"
+                 "  --record FILE  play as usual and write every match of the session to FILE\n"
+                 "  --replay FILE  show the matches recorded in FILE, with their sounds; Esc leaves\n"
+                 "  --verify       with --replay: run them without a window as fast as they go,\n"
+                 "                 check them, and print one line per match\n"
                  "  -h, --help     print this help and exit\n"
                  "  -V, --version  print the version and exit\n");
 }
@@ -52,38 +58,54 @@ static void print_help() {
         std::printf("  %s\n", data_file_path(catalogue->file).c_str());
 }
 
-int handle_command_line(int argc, char** argv) {
+// A usage error: what is wrong, then the usage, on standard error; status 2.
+static int usage_error(const std::string& what) {
+    std::fprintf(stderr, "rotorduel: %s\n", what.c_str());
+    print_usage(stderr);
+    return 2;
+}
+
+int handle_command_line(int argc, char** argv, Options& options) {
+    enum { RECORD = 1000, REPLAY, VERIFY };
     static const option long_options[] = {
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
+        {"record", required_argument, nullptr, RECORD},
+        {"replay", required_argument, nullptr, REPLAY},
+        {"verify", no_argument, nullptr, VERIFY},
         {nullptr, 0, nullptr, 0},
     };
     opterr = 0;  // the messages below name the program as its users call it
+    options = Options();
     bool help = false, version = false;
     for (int choice; (choice = getopt_long(argc, argv, "hV", long_options, nullptr)) != -1;) {
         if (choice == 'h') {
             help = true;
         } else if (choice == 'V') {
             version = true;
+        } else if (choice == RECORD || choice == REPLAY) {
+            if (optarg[0] == '\0') return usage_error(std::string("'") + argv[optind - 1] + "' needs a file name");
+            (choice == RECORD ? options.record : options.replay) = optarg;
+        } else if (choice == VERIFY) {
+            options.verify = true;
         } else {
             const char* given = argv[optind - 1];
-            if (given[0] == '-' && given[1] == '-')  // a long option, or --help or --version given a value
-                std::fprintf(stderr, "rotorduel: unknown option '%s'\n", given);
-            else
-                std::fprintf(stderr, "rotorduel: unknown option '-%c'\n", optopt);
-            print_usage(stderr);
-            return 2;
+            if (optopt == RECORD || optopt == REPLAY)  // given without its file name
+                return usage_error(std::string("'") + given + "' needs a file name");
+            if (given[0] == '-' && given[1] == '-')  // a long option, or one given a value it does not take
+                return usage_error(std::string("unknown option '") + given + "'");
+            return usage_error(std::string("unknown option '-") + static_cast<char>(optopt) + "'");
         }
     }
-    if (optind < argc) {
-        std::fprintf(stderr, "rotorduel: unexpected argument '%s'\n", argv[optind]);
-        print_usage(stderr);
-        return 2;
-    }
+    if (optind < argc) return usage_error(std::string("unexpected argument '") + argv[optind] + "'");
     if (help)
         print_help();
     else if (version)
         std::printf("%s %s\n", GAME_NAME, ROTORDUEL_VERSION);
+    else if (options.verify && options.replay.empty())
+        return usage_error("'--verify' checks a recording: give it with --replay FILE");
+    else if (!options.record.empty() && !options.replay.empty())
+        return usage_error("'--record' and '--replay' cannot be used together");
     else
         return START_THE_GAME;
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;

@@ -1,13 +1,24 @@
 // The command line: --help and --version answer on the terminal and end the
-// program before Allegro or the display is touched; with no option the game runs.
+// program before Allegro or the display is touched; --record and --replay
+// say what the game does with recordings; with no option the game runs.
 #pragma once
+
+#include <string>
 
 // handle_command_line's answer when the game is to start.
 constexpr int START_THE_GAME = -1;
 
+// What the command line asks of a run of the game.
+struct Options {
+    std::string record;   // --record FILE: every match of the session is written to FILE
+    std::string replay;   // --replay FILE: the matches recorded in FILE are shown instead of the menu
+    bool verify = false;  // --verify (with --replay): they are run and checked without a window
+};
+
 // Reads the options. --help prints the usage, the keys and pad buttons and
 // where the datafiles are looked for on standard output; --version prints the
-// version; both answer 0. An unknown option or a stray argument prints what
-// is wrong and the usage on standard error and answers 2. With no argument it
-// prints nothing and answers START_THE_GAME.
-int handle_command_line(int argc, char** argv);
+// version; both answer 0. An unknown option, a missing file name, a stray
+// argument or options that do not go together print what is wrong and the
+// usage on standard error and answer 2. Otherwise it fills options, prints
+// nothing and answers START_THE_GAME.
+int handle_command_line(int argc, char** argv, Options& options);

@@ -23,6 +23,15 @@ void stop_sfx(int sample) {
     if (SAMPLE* s = sample_at(sample)) stop_sample(s);
 }
 
+void play_sounds(const std::vector<SoundEvent>& sounds) {
+    for (const SoundEvent& e : sounds) {
+        if (e.play)
+            play_sfx(e.sample, e.volume, e.loop);
+        else
+            stop_sfx(e.sample);
+    }
+}
+
 void stop_match_sounds() {
     stop_sfx(SFX_ENGINE);
     stop_sfx(SFX_CRASH);

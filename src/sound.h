@@ -4,7 +4,8 @@
 
 #include <vector>
 
-// One call of play_sfx or stop_sfx, as recorded for tests.
+// A sample to play or stop: what a match step asks to be heard, and what
+// play_sfx and stop_sfx record for tests.
 struct SoundEvent {
     bool play;   // true for play_sfx, false for stop_sfx
     int sample;  // SFX_* index in "Sfx.dat"
@@ -21,6 +22,9 @@ void play_sfx(int sample, int volume, bool loop);
 
 // Stops every voice playing an "Sfx.dat" sample.
 void stop_sfx(int sample);
+
+// Plays and stops what a match step asked for, in its order.
+void play_sounds(const std::vector<SoundEvent>& sounds);
 
 // Stops the match's looping and long sounds in the fixed order engine, crash, rain, thunder.
 void stop_match_sounds();

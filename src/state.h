@@ -17,6 +17,11 @@ enum {
     STATE_QUIT = 6         // leaving: one last menu frame, then the loop ends
 };
 
+// The play field, which is also the picture every frame is drawn as: the
+// game's own size, whatever the window's.
+constexpr int FIELD_W = 800;
+constexpr int FIELD_H = 600;
+
 extern int GameState;       // current screen state, STATE_MENU at start
 extern bool reset_pending;  // next logic step first sets up the match or the menu
 extern BITMAP* buffer;      // 800x600 back buffer every frame is drawn into

@@ -15,6 +15,7 @@
 
 #include "dogfight/match.h"
 #include "frame.h"
+#include "match_input.h"
 #include "state.h"
 #include "menu/menu.h"
 
@@ -24,8 +25,8 @@ static int pictures_failed;   // pictures that could not be saved
 
 // Saves what the screen shows now as out_dir/name.png.
 static bool save_screen(const char* name) {
-    BITMAP* shot = create_bitmap(SCREEN_W, SCREEN_H);
-    blit(screen, shot, 0, 0, 0, 0, SCREEN_W, SCREEN_H);
+    BITMAP* shot = create_bitmap(FIELD_W, FIELD_H);
+    blit(screen, shot, 0, 0, 0, 0, FIELD_W, FIELD_H);
 
     cairo_surface_t* png = cairo_image_surface_create(CAIRO_FORMAT_RGB24, shot->w, shot->h);
     cairo_surface_flush(png);
@@ -64,11 +65,14 @@ static void run_menu(int steps) {
     for (int i = 0; i < steps; i++) update_menu();
 }
 
-// Runs match steps while the listed keys are held.
+// Runs steps of the frame's match while the listed keys are held.
 static void run_match(int steps, std::vector<int> held = {}) {
     release_keys();
     for (int k : held) key[k] = 1;
-    for (int i = 0; i < steps; i++) update_match();
+    MatchEvents heard;
+    heard.game_state = GameState;
+    for (int i = 0; i < steps; i++) update_match(match, read_match_input(), heard);
+    GameState = heard.game_state;
     release_keys();
 }
 
@@ -76,10 +80,11 @@ static void run_match(int steps, std::vector<int> held = {}) {
 // restarting would.
 static void match_in_scene(int wanted, int state) {
     GameState = state;
-    paused = false;
+    match.paused = false;
+    MatchEvents heard;
     for (int tries = 0; tries < 1000; tries++) {
-        new_match();
-        if (scene == wanted) return;
+        new_match(match, state, heard);
+        if (match.scene == wanted) return;
     }
     std::fprintf(stderr, "screenshots: scene %d never came up\n", wanted);
 }
@@ -94,7 +99,7 @@ static void fight(int in_scene) {
     run_match(30, {KEY_UP, KEY_LEFT, KEY_W, KEY_D});
     run_match(25, {KEY_LEFT, KEY_ENTER, KEY_D, KEY_LSHIFT});
     // Make sure the damage frames show even if no shot has hit yet.
-    if (helicopters[0].health >= 40) helicopters[0].health = 27;
+    if (match.helicopters[0].health >= 40) match.helicopters[0].health = 27;
 }
 
 int main(int argc, char** argv) {
@@ -107,7 +112,7 @@ int main(int argc, char** argv) {
 
     // Start-up as the game does it, with the game's own pieces, without
     // timer and sound, and from a fixed seed.
-    srand(2026);
+    match.random = random_from_seed(2026);
     if (allegro_init() != 0) return 1;
     install_sound(DIGI_NONE, MIDI_NONE, nullptr);
     open_window();
@@ -135,35 +140,35 @@ int main(int argc, char** argv) {
     for (int s = 0; s < 3; s++) {
         match_in_scene(s, STATE_ONE_PLAYER);
         run_match(30);
-        draw_match();
+        draw_match(match);
         save_screen((std::string("match_start_") + SCENE_NAMES[s]).c_str());
     }
 
     // Fights in each scene.
     for (int s = 0; s < 3; s++) {
         fight(s);
-        draw_match();
+        draw_match(match);
         save_screen((std::string("match_fight_") + SCENE_NAMES[s]).c_str());
     }
 
     // The pause, pressed in the middle of the last fight.
     run_match(1, {KEY_P});
     run_match(20);
-    draw_match();
+    draw_match(match);
     save_screen("match_paused");
     run_match(1, {KEY_P});
 
     // Player 2 destroyed in the air: falling with its rotor slowing, then the wreck.
     match_in_scene(0, STATE_TWO_PLAYER);
     run_match(60, {KEY_UP, KEY_W, KEY_D});
-    helicopters[1].health = 0;
+    match.helicopters[1].health = 0;
     run_match(12);
-    draw_match();
+    draw_match(match);
     save_screen("match_falling");
     // Player 1 hovers, lifting on every other step, while the wreck comes down.
-    for (int i = 0; i < 600 && !helicopters[1].wreck_landed; i++) run_match(1, {i % 2 ? KEY_UP : KEY_DOWN});
+    for (int i = 0; i < 600 && !match.helicopters[1].wreck_landed; i++) run_match(1, {i % 2 ? KEY_UP : KEY_DOWN});
     run_match(150);  // the wreck's rebounds die away
-    draw_match();
+    draw_match(match);
     save_screen("match_wreck");
 
     destroy_bitmap(buffer);

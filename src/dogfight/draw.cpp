@@ -22,10 +22,10 @@ static void make_scratch_bitmaps() {
 
 // Draws the raindrops or snowflakes of one depth layer (1 behind, 0 in front);
 // the clear scene has none.
-static void draw_precipitation_layer(float layer) {
-    if (scene <= 0) return;
-    for (int i = 0; i < precipitation_count; i++) {
-        const SkyObject& p = precipitation[i];
+static void draw_precipitation_layer(const Match& m, float layer) {
+    if (m.scene <= 0) return;
+    for (int i = 0; i < m.precipitation_count; i++) {
+        const SkyObject& p = m.precipitation[i];
         if (p.layer != layer) continue;
         draw_sprite(buffer, p.sprite.bmp, (int)p.x, (int)p.y);
     }
@@ -39,24 +39,24 @@ static void draw_bar(const Sprite& fill, int x, int y, int width) {
 
 // Health and ammunition frames and bars of both players: Player 1 on the
 // right, Player 2 on the left, the sides where they start.
-static void draw_displays() {
-    const Helicopter& one = helicopters[0];
-    const Helicopter& two = helicopters[1];
+static void draw_displays(const Match& m) {
+    const Helicopter& one = m.helicopters[0];
+    const Helicopter& two = m.helicopters[1];
 
     draw_sprite(buffer, health_frame_sprite.bmp, 4, 35);
-    draw_sprite(buffer, health_frame_sprite.bmp, SCREEN_W - 256, 35);
-    draw_bar(health_bar_1_sprite, SCREEN_W - 255, 36, one.health * 5);
+    draw_sprite(buffer, health_frame_sprite.bmp, FIELD_W - 256, 35);
+    draw_bar(health_bar_1_sprite, FIELD_W - 255, 36, one.health * 5);
     draw_bar(health_bar_2_sprite, 5, 36, two.health * 5);
 
     draw_sprite(buffer, ammo_frame_sprite.bmp, 4, 60);
-    draw_sprite(buffer, ammo_frame_sprite.bmp, SCREEN_W - 256, 60);
-    if (one.ammo_max > 0) draw_bar(ammo_bar_1_sprite, SCREEN_W - 255, 61, one.ammo * 250 / one.ammo_max);
+    draw_sprite(buffer, ammo_frame_sprite.bmp, FIELD_W - 256, 60);
+    if (one.ammo_max > 0) draw_bar(ammo_bar_1_sprite, FIELD_W - 255, 61, one.ammo * 250 / one.ammo_max);
     if (two.ammo_max > 0) draw_bar(ammo_bar_2_sprite, 5, 61, two.ammo * 250 / two.ammo_max);
 
     // White text in the game font on opaque black glyph cells.
     int white = makecol(255, 255, 255);
     int black = makecol(0, 0, 0);
-    textprintf_ex(buffer, font, SCREEN_W - 256, 6, white, black, "Player 1");
+    textprintf_ex(buffer, font, FIELD_W - 256, 6, white, black, "Player 1");
     textprintf_ex(buffer, font, 6, 6, white, black, "Player 2");
 }
 
@@ -109,31 +109,31 @@ static void draw_helicopter(const Helicopter& h) {
 
 // Composes one complete match picture in the back buffer, shows it on the
 // screen and leaves the buffer cleared to black. Changes no game state.
-void draw_match() {
+void draw_match(const Match& m) {
     make_scratch_bitmaps();
 
-    const Sprite& backdrop = backdrop_sprites[scene];
-    const Sprite& ground = ground_sprites[scene];
+    const Sprite& backdrop = backdrop_sprites[m.scene];
+    const Sprite& ground = ground_sprites[m.scene];
     draw_picture(buffer, backdrop.bmp, backdrop.opaque, 0, 0);
-    draw_picture(buffer, ground.bmp, ground.opaque, 0, SCREEN_H - ground.h);
+    draw_picture(buffer, ground.bmp, ground.opaque, 0, FIELD_H - ground.h);
 
-    bool clear_sky = scene == 0;
-    draw_precipitation_layer(1.0);
-    draw_cloud_layer(clouds, cloud_count, 1.0, clear_sky ? 170 : 130);
+    bool clear_sky = m.scene == 0;
+    draw_precipitation_layer(m, 1.0);
+    draw_cloud_layer(m.clouds, m.cloud_count, 1.0, clear_sky ? 170 : 130);
 
-    draw_displays();
+    draw_displays(m);
 
     BITMAP* bullet = graphics_bitmap(GFX_BULLET);
-    for (const Helicopter& h : helicopters) {
+    for (const Helicopter& h : m.helicopters) {
         for (const Bullet& b : h.bullets)
             if (b.active) draw_sprite(buffer, bullet, (int)b.x, (int)b.y);
         draw_helicopter(h);
     }
 
-    draw_precipitation_layer(0.0);
-    draw_cloud_layer(clouds, cloud_count, 0.0, clear_sky ? 190 : 150);
+    draw_precipitation_layer(m, 0.0);
+    draw_cloud_layer(m.clouds, m.cloud_count, 0.0, clear_sky ? 190 : 150);
 
     // The screen is never acquired, so it is not released either.
-    blit(buffer, screen, 0, 0, 0, 0, 800, 600);
+    blit(buffer, screen, 0, 0, 0, 0, FIELD_W, FIELD_H);
     clear_to_color(buffer, makecol(0, 0, 0));
 }

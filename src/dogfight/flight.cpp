@@ -1,8 +1,7 @@
 // One logic step of a match, and the flight model of the helicopters.
 #include <cmath>
-#include <cstdlib>
 
-#include "../sound.h"
+#include "../state.h"
 #include "match.h"
 
 constexpr int THUNDER_ROLL = 7000;      // thunder rolls a number below this each rain step...
@@ -20,50 +19,51 @@ constexpr int HARD_LANDING = 2;         // a landing faster than this costs heal
 constexpr double GROUND_BOUNCE = 0.3;   // part of the falling speed kept, reversed, off the ground
 
 // Ground line: the y of a helicopter standing on the current scene's ground strip.
-static int ground_line(const Helicopter& h) {
-    return SCREEN_H - h.height - ground_sprites[scene].h;
+static int ground_line(const Match& m, const Helicopter& h) {
+    return FIELD_H - h.height - ground_sprites[m.scene].h;
 }
 
 // Advances the match by one step: sounds, match keys, thunder, controls,
 // weather, contact, guns, bullets and flight, in that order.
-void update_match() {
-    if (match_steps == 0) {
-        play_sfx(SFX_ENGINE, 90, true);
-        if (scene == 1) play_sfx(SFX_RAIN, 255, true);
+void update_match(Match& m, const MatchInput& input, MatchEvents& heard) {
+    if (m.match_steps == 0) {
+        hear_sound(heard, SFX_ENGINE, 90, true);
+        if (m.scene == 1) hear_sound(heard, SFX_RAIN, 255, true);
     }
-    match_steps++;
+    m.match_steps++;
 
-    match_keys();  // may leave for the menu or set up a new match; the step runs on either way
+    match_keys(m, input, heard);  // may leave for the menu or set up a new match; the step runs on either way
 
-    if (scene == 1 && rand() % THUNDER_ROLL > THUNDER_ABOVE) play_sfx(SFX_THUNDER, 255, false);  // about once in 431 steps
+    // About once in 431 steps.
+    if (m.scene == 1 && next_random(m.random) % THUNDER_ROLL > THUNDER_ABOVE) hear_sound(heard, SFX_THUNDER, 255, false);
 
-    if (paused) return;
+    if (m.paused) return;
 
-    read_controls();
-    if (versus_computer) computer_pilot(1);
+    read_controls(m, input);
+    if (m.versus_computer) computer_pilot(m, 1);
 
-    update_precipitation();
-    update_clouds();
-    collide_helicopters();
+    update_precipitation(m);
+    update_clouds(m);
+    collide_helicopters(m, heard);
 
     for (int i = 0; i < 2; i++) {
-        Helicopter& h = helicopters[i];
+        Helicopter& h = m.helicopters[i];
         if (h.health > 0) {
             if (h.left) h.facing = 0;
             if (h.right) h.facing = 1;  // both keys held: it faces right
-            update_gun(i);
+            update_gun(m, i, heard);
         }
-        update_bullets(i);  // helicopter 1's bullets can strike helicopter 2 before its turn
-        steer_helicopter(i);
+        update_bullets(m, i, heard);  // helicopter 1's bullets can strike helicopter 2 before its turn
+        steer_helicopter(m, i);
     }
 
-    move_helicopter(0);
-    move_helicopter(1);
+    move_helicopter(m, 0, heard);
+    move_helicopter(m, 1, heard);
 }
 
 // Applies thrust, rotor spin, gravity and horizontal drag to helicopter i.
-void steer_helicopter(int i) {
-    Helicopter& h = helicopters[i];
+void steer_helicopter(Match& m, int i) {
+    Helicopter& h = m.helicopters[i];
     if (h.health > 0) {
         if (h.left) h.vx -= SIDE_THRUST;
         if (h.right) h.vx += SIDE_THRUST;
@@ -83,9 +83,9 @@ void steer_helicopter(int i) {
 
 // Limits the speeds, moves helicopter i, bounces it off the walls, the top
 // and the ground, and charges hard landings.
-void move_helicopter(int i) {
-    Helicopter& h = helicopters[i];
-    const Helicopter& other = helicopters[1 - i];
+void move_helicopter(Match& m, int i, MatchEvents& heard) {
+    Helicopter& h = m.helicopters[i];
+    const Helicopter& other = m.helicopters[1 - i];
 
     if (h.vx < -MAX_SIDE_SPEED) h.vx = -MAX_SIDE_SPEED;
     if (h.vx > MAX_SIDE_SPEED) h.vx = MAX_SIDE_SPEED;
@@ -99,8 +99,8 @@ void move_helicopter(int i) {
         h.x = 0;
         h.vx = -(h.vx * WALL_BOUNCE);
     }
-    if (h.x > SCREEN_W - h.width) {
-        h.x = SCREEN_W - h.width;
+    if (h.x > FIELD_W - h.width) {
+        h.x = FIELD_W - h.width;
         h.vx = -(h.vx * WALL_BOUNCE);
     }
     if (h.y < 0) {
@@ -108,11 +108,11 @@ void move_helicopter(int i) {
         h.vy = -(h.vy * WALL_BOUNCE);
     }
 
-    const int ground = ground_line(h);
+    const int ground = ground_line(m, h);
     if (h.y > ground) {
         if (h.vy > HARD_LANDING) {
             if (other.health > 0) h.health -= (int)h.vy;
-            play_sfx(SFX_HIT, 255, false);
+            hear_sound(heard, SFX_HIT, 255, false);
         }
         h.y = ground;
         h.vy = -(h.vy * GROUND_BOUNCE);
@@ -120,7 +120,7 @@ void move_helicopter(int i) {
 
     if (h.y >= ground && h.health <= 0 && !h.wreck_landed) {
         h.wreck_landed = true;
-        play_sfx(SFX_CRASH, 255, false);
+        hear_sound(heard, SFX_CRASH, 255, false);
     }
 
     if (h.health < 0) h.health = 0;

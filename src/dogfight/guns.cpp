@@ -1,7 +1,5 @@
 // Each helicopter's forward gun and the flight and hits of its bullets.
-#include <cstdlib>
-
-#include "../sound.h"
+#include "../state.h"
 #include "match.h"
 
 constexpr int RELOAD_INTERVAL = 20;    // steps between two refills of a reloading magazine
@@ -14,11 +12,11 @@ constexpr double BULLET_PUSH = 0.04;   // part of a hitting bullet's sideways sp
 constexpr int BULLET_DAMAGE = 2;       // health a hit costs
 
 // Reloads and fires the gun of living helicopter i.
-void update_gun(int i) {
-    Helicopter& h = helicopters[i];
+void update_gun(Match& m, int i, MatchEvents& heard) {
+    Helicopter& h = m.helicopters[i];
 
     if (h.reloading) {
-        if (match_steps % RELOAD_INTERVAL == 0) h.ammo += (h.ammo_max - 1) / RELOAD_PARTS + 1;
+        if (m.match_steps % RELOAD_INTERVAL == 0) h.ammo += (h.ammo_max - 1) / RELOAD_PARTS + 1;
         if (h.ammo > h.ammo_max) {  // the reload ends only at the increment that overshoots
             h.ammo = h.ammo_max;
             h.reloading = false;
@@ -32,7 +30,7 @@ void update_gun(int i) {
             if (b.active) continue;
             b.active = true;
             b.y = h.y + MUZZLE_DROP;
-            b.vy = (2 - rand() % 5) * BULLET_SPREAD;
+            b.vy = (2 - next_random(m.random) % 5) * BULLET_SPREAD;
             if (h.facing == 0) {
                 b.x = h.x;
                 b.vx = -BULLET_SPEED;
@@ -40,7 +38,7 @@ void update_gun(int i) {
                 b.x = (double)h.x + h.width - b.sprite.w;  // right edges flush
                 b.vx = BULLET_SPEED;
             }
-            play_sfx(SFX_SHOT, 255, false);
+            hear_sound(heard, SFX_SHOT, 255, false);
             break;
         }
         // With every slot in flight the shot is spent and nothing leaves the gun.
@@ -51,10 +49,10 @@ void update_gun(int i) {
 }
 
 // Moves helicopter i's bullets, retires those that leave play, and strikes the other helicopter.
-void update_bullets(int i) {
-    Helicopter& shooter = helicopters[i];
-    Helicopter& target = helicopters[1 - i];
-    const int ground_top = SCREEN_H - ground_sprites[scene].h;
+void update_bullets(Match& m, int i, MatchEvents& heard) {
+    Helicopter& shooter = m.helicopters[i];
+    Helicopter& target = m.helicopters[1 - i];
+    const int ground_top = FIELD_H - ground_sprites[m.scene].h;
 
     for (Bullet& b : shooter.bullets) {
         if (!b.active) continue;
@@ -63,7 +61,7 @@ void update_bullets(int i) {
         b.x += b.vx;
         b.y += b.vy;
 
-        if (b.x < -b.sprite.w || b.x > SCREEN_W || (double)b.y + b.sprite.h > ground_top) {
+        if (b.x < -b.sprite.w || b.x > FIELD_W || (double)b.y + b.sprite.h > ground_top) {
             b.active = false;
             b.vx = 0;
             b.vy = 0;
@@ -76,7 +74,7 @@ void update_bullets(int i) {
             b.active = false;
             target.vx += b.vx * BULLET_PUSH;
             if (shooter.health > 0) target.health -= BULLET_DAMAGE;  // a wreck's bullets do no harm
-            play_sfx(SFX_HIT, 255, false);
+            hear_sound(heard, SFX_HIT, 255, false);
         }
     }
 }

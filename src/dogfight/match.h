@@ -1,8 +1,17 @@
-// The match's records and globals, and every routine of the dogfight.
+// The match as one value, and every routine of the dogfight. A match step
+// takes the match and one step's input and gives back what should be heard;
+// it reads nothing else that changes (no keyboard, no clock, no hidden random
+// numbers), so the same match and the same inputs give the same match again,
+// to the bit: replays, re-runs and checks of one against another rest on it.
 #pragma once
+
+#include <cstdint>
+#include <vector>
 
 #include "../assets.h"
 #include "../draw_helpers.h"
+#include "../random.h"
+#include "../sound.h"
 
 // Slot counts of the match's arrays.
 constexpr int BULLET_SLOTS = 15;          // bullets one helicopter can have in flight at once
@@ -20,7 +29,7 @@ struct Bullet {
     bool active;    // in flight
     Sprite sprite;  // the bullet picture; its w and h are the hit box
 
-    Bullet() : x(0), y(0), vx(0), vy(0), active(false) {}
+    Bullet() : x(0), y(0), vx(0), vy(0), active(false), sprite() {}
 };
 
 // One helicopter: its controls, flight state, gun and picture.
@@ -45,45 +54,101 @@ struct Helicopter {
         : up(false), down(false), left(false), right(false), fire(false),
           x(0), y(0), vx(0), vy(0), health(0), ammo_max(0), ammo(0), facing(0),
           rotor_angle(0), fire_delay(0), reloading(false), wreck_landed(false),
-          width(0), height(0) {}
+          width(0), height(0), body() {}
 };
 
-extern Helicopter helicopters[2];                     // [0] Player 1 (arrows, starts right), [1] Player 2 (WASD or computer)
-extern SkyObject clouds[MAX_CLOUDS];                  // the match's clouds; the first cloud_count are in use
-extern int cloud_count;                               // 20, 40 or 16 for scene 0, 1, 2
-extern SkyObject precipitation[PRECIPITATION_SLOTS];  // raindrops or snowflakes
-extern int precipitation_count;                       // particles in use, always 120
-extern int scene;                                     // 0 clear, 1 rain, 2 snow
-extern int match_steps;                               // logic steps since setup
-extern bool paused;                                   // the match is paused
-extern bool versus_computer;                          // helicopter 2 is flown by the computer pilot
-extern int collision_cooldown;                        // steps before a contact can do damage again
-extern bool pause_armed;                              // P has been seen up since it last toggled the pause
-extern bool restart_armed;                            // F5 and F6 have both been seen up since the last restart
+// Everything a match is. Copying it copies the match (the pictures are
+// shared: they point into the loaded datafiles). Some of it outlives one
+// match and carries into the next one set up in the same value: the pause,
+// the key latches, the contact cooldown and each cloud's drift.
+struct Match {
+    Helicopter helicopters[2];                    // [0] Player 1 (arrows, starts right), [1] Player 2 (W A S D or the computer)
+    SkyObject clouds[MAX_CLOUDS];                 // the first cloud_count are in use
+    int cloud_count = MAX_CLOUDS;                 // 20, 40 or 16 for scene 0, 1, 2
+    SkyObject precipitation[PRECIPITATION_SLOTS]; // raindrops (scene 1) or snowflakes (scene 2)
+    int precipitation_count = PRECIPITATION_SLOTS;  // particles in use, always 120
+    int scene = 0;                                // 0 clear, 1 rain, 2 snow
+    int match_steps = 0;                          // logic steps since setup
+    bool paused = false;                          // the match is paused; survives a restart
+    bool versus_computer = false;                 // helicopter 2 is flown by the computer pilot
+    int collision_cooldown = 0;                   // steps before a contact can do damage again; survives a restart
+    bool pause_armed = true;                      // P has been seen up since it last toggled the pause
+    bool restart_armed = true;                    // F5 and F6 have both been seen up since the last restart
+    Random random;                                // every random number of the match comes from here
+};
 
-// Setup (setup.cpp)
-void new_match();
+// One player's five controls in one step: the keys or pad held.
+struct PlayerInput {
+    bool up, down, left, right, fire;
+};
 
-// Keyboard (controls.cpp)
-void read_controls();
-void match_keys();
+// Everything a match step is told from outside: what each player holds and
+// the match keys (a pad's Start counts as P, its Back as Esc). The frame
+// builds one record per step; replays store them.
+struct MatchInput {
+    PlayerInput players[2];  // [0] Player 1, [1] Player 2 (ignored while the computer flies it)
+    bool pause;              // P: pause or resume, once per press
+    bool restart_two;        // F5: restart as a two-player match
+    bool restart_one;        // F6: restart against the computer
+    bool leave;              // Esc: back to the menu
+};
+
+// What a step gives back: the sounds to play and stop, in the order it asked
+// for them, and the screen the game shows next.
+struct MatchEvents {
+    std::vector<SoundEvent> sounds;  // appended to; the frame plays them and clears the list
+    int game_state;                  // the screen state: set by the caller, changed by Esc, F5 and F6
+};
+
+// An input record in 14 bits and back: each player's up, down, left, right
+// and fire, then pause, F5, F6 and Esc.
+uint16_t pack_input(const MatchInput& input);
+MatchInput unpack_input(uint16_t bits);
+constexpr int INPUT_BITS = 14;
+
+// Setup (setup.cpp). game_state decides who flies helicopter 2: the computer
+// in STATE_ONE_PLAYER, the second player in STATE_TWO_PLAYER; any other
+// state leaves it as it was.
+void new_match(Match& m, int game_state, MatchEvents& heard);
+
+// The controls (controls.cpp)
+void read_controls(Match& m, const MatchInput& input);
+void match_keys(Match& m, const MatchInput& input, MatchEvents& heard);
 
 // The match step and the flight model (flight.cpp)
-void update_match();
-void steer_helicopter(int i);
-void move_helicopter(int i);
+void update_match(Match& m, const MatchInput& input, MatchEvents& heard);
+void steer_helicopter(Match& m, int i);
+void move_helicopter(Match& m, int i, MatchEvents& heard);
 
 // Guns (guns.cpp)
-void update_gun(int i);
-void update_bullets(int i);
+void update_gun(Match& m, int i, MatchEvents& heard);
+void update_bullets(Match& m, int i, MatchEvents& heard);
 
 // Weather, clouds and contact (weather.cpp)
-void update_precipitation();
-void update_clouds();
-void collide_helicopters();
+void update_precipitation(Match& m);
+void update_clouds(Match& m);
+void collide_helicopters(Match& m, MatchEvents& heard);
 
 // Computer pilot (pilot.cpp)
-void computer_pilot(int index);
+void computer_pilot(Match& m, int index);
 
-// Drawing (draw.cpp)
-void draw_match();
+// Drawing (draw.cpp): the match as it stands, into the back buffer and onto
+// the screen. It changes nothing in the match.
+void draw_match(const Match& m);
+
+// The match as bytes (snapshot.cpp): every field in a fixed order, floats by
+// their bits, little-endian, pictures by which of the game's pictures they
+// are. The checksum is a 64-bit hash of those bytes; two matches have the
+// same one when they would play on the same.
+uint64_t match_checksum(const Match& m);
+std::vector<uint8_t> save_match(const Match& m);
+// Fills m from bytes save_match made; false, with m unchanged, when they are
+// not such bytes (wrong length, a picture the game does not have, a value
+// out of its range).
+bool load_match(const std::vector<uint8_t>& bytes, Match& m);
+
+// Records a sound for the frame to play: at centre pan and recorded pitch.
+void hear_sound(MatchEvents& heard, int sample, int volume, bool loop);
+// Records that the match's looping and long sounds stop, in the fixed order
+// engine, crash, rain, thunder.
+void hear_match_sounds_stop(MatchEvents& heard);

@@ -1,6 +1,7 @@
 // The computer pilot: flies a helicopter by setting its control flags afresh in every step.
 #include <cmath>
 
+#include "../state.h"
 #include "match.h"
 
 constexpr int LEVEL_BAND = 35;           // the opponent counts as level within this many pixels up or down
@@ -20,9 +21,9 @@ constexpr int BELOW_MARGIN = 10;         // it climbs once lower than this many 
 constexpr double SINKING_MARGIN = 0.1;   // it climbs when falling faster than the opponent by more than this
 
 // Sets the control flags of helicopter index against the other one, as a player's keys would.
-void computer_pilot(int index) {
-    Helicopter& own = helicopters[index];
-    const Helicopter opponent = helicopters[index == 0 ? 1 : 0];
+void computer_pilot(Match& m, int index) {
+    Helicopter& own = m.helicopters[index];
+    const Helicopter opponent = m.helicopters[index == 0 ? 1 : 0];
 
     own.up = own.down = own.left = own.right = own.fire = false;  // it never presses down
 
@@ -42,7 +43,7 @@ void computer_pilot(int index) {
 
     const bool closing_in = margin < gap || faces_away || fleeing || own.health - opponent.health > HEALTH_LEAD;
     if (closing_in) {
-        const bool low = opponent.y >= SCREEN_H - LOW_LINE;
+        const bool low = opponent.y >= FIELD_H - LOW_LINE;
         if (gap > FAR_GAP || !low || faces_away) {
             if (to_right)
                 own.right = true;

@@ -1,11 +1,8 @@
 // Rain and snow, drifting clouds, and contact between the two helicopters.
 #include <cmath>
-#include <cstdlib>
 
-#include "../sound.h"
+#include "../state.h"
 #include "match.h"
-
-int collision_cooldown = 0;  // steps before another contact may do damage; survives a restart
 
 constexpr int RESPAWN_HEIGHT = 30;          // a particle starts again up to this far above the screen
 constexpr double CONTACT_DAMAGE = 0.6;      // contact damage per unit of the helicopter's own speed
@@ -17,31 +14,31 @@ constexpr double CONTACT_PUSH_OFF = 0.7;    // sideways speed a bounce adds on t
 constexpr double CONTACT_VY_DAMPING = 0.9;  // part of its vertical speed a helicopter keeps in contact
 
 // Puts a particle back above the top of the screen at a new random x.
-static void respawn_particle(SkyObject& p) {
-    if (scene == 1)
-        p.x = rand() % SCREEN_W - p.sprite.w / 2 - RAIN_START_LEFT;
+static void respawn_particle(Match& m, SkyObject& p) {
+    if (m.scene == 1)
+        p.x = next_random(m.random) % FIELD_W - p.sprite.w / 2 - RAIN_START_LEFT;
     else
-        p.x = rand() % SCREEN_W - p.sprite.w / 2;
-    p.y = -(rand() % RESPAWN_HEIGHT);
+        p.x = next_random(m.random) % FIELD_W - p.sprite.w / 2;
+    p.y = -(next_random(m.random) % RESPAWN_HEIGHT);
 }
 
 // Lets the rain or snow fall; a particle that leaves the screen or reaches the ground starts again at the top.
-void update_precipitation() {
-    if (scene == 0) return;  // clear weather
+void update_precipitation(Match& m) {
+    if (m.scene == 0) return;  // clear weather
 
-    const int ground_top = SCREEN_H - ground_sprites[scene].h - precipitation_sprites[scene - 1].h;
-    for (int i = 0; i < precipitation_count; i++) {
-        SkyObject& p = precipitation[i];
+    const int ground_top = FIELD_H - ground_sprites[m.scene].h - precipitation_sprites[m.scene - 1].h;
+    for (int i = 0; i < m.precipitation_count; i++) {
+        SkyObject& p = m.precipitation[i];
         p.x += p.vx;
         p.y += p.vy;
-        if (p.x > SCREEN_W) respawn_particle(p);
-        if (p.y > ground_top) respawn_particle(p);
+        if (p.x > FIELD_W) respawn_particle(m, p);
+        if (p.y > ground_top) respawn_particle(m, p);
     }
 }
 
 // Drifts the clouds sideways and wraps them round the screen's edges.
-void update_clouds() {
-    for (int i = 0; i < cloud_count; i++) drift_cloud(clouds[i]);
+void update_clouds(Match& m) {
+    for (int i = 0; i < m.cloud_count; i++) drift_cloud(m.clouds[i]);
 }
 
 // Damage a helicopter takes from contact, by its own speed.
@@ -50,21 +47,21 @@ static int contact_damage(const Helicopter& h) {
 }
 
 // Damages, sounds and pushes apart two helicopters whose boxes overlap.
-void collide_helicopters() {
-    Helicopter& a = helicopters[0];
-    Helicopter& b = helicopters[1];
+void collide_helicopters(Match& m, MatchEvents& heard) {
+    Helicopter& a = m.helicopters[0];
+    Helicopter& b = m.helicopters[1];
 
-    if (collision_cooldown > 0) collision_cooldown--;
+    if (m.collision_cooldown > 0) m.collision_cooldown--;
 
     const bool contact = (double)a.x + a.width > b.x && (double)b.x + b.width > a.x &&
                          (double)a.y + a.height > b.y && (double)b.y + b.height > a.y;
     if (!contact) return;
 
-    if (collision_cooldown <= 0) {
+    if (m.collision_cooldown <= 0) {
         if (b.health > 0) a.health -= contact_damage(a);
         if (a.health > 0) b.health -= contact_damage(b);  // a helicopter just destroyed does no harm
-        collision_cooldown = CONTACT_COOLDOWN;
-        play_sfx(SFX_HIT, 255, false);
+        m.collision_cooldown = CONTACT_COOLDOWN;
+        hear_sound(heard, SFX_HIT, 255, false);
     }
 
     if (a.x < b.x) {

@@ -2,10 +2,7 @@
 // the Controls-screen helicopters and the drifting menu clouds.
 #include "menu.h"
 
-#include <cmath>
-#include <cstdlib>
 #include <string>
-
 
 DATAFILE* menu_data = nullptr;  // "Menu Graphics.dat", loaded at start-up, unloaded by the frame at exit
 
@@ -75,7 +72,7 @@ constexpr int SECOND_ROTOR_START = 70;  // player 2's rotor angle after a reset,
 
 // Lays out the six items and the two Controls helicopters, scatters the
 // clouds afresh and highlights the one-player match.
-void reset_menu() {
+void reset_menu(Random& random) {
     const Sprite* pictures[MENU_ITEM_COUNT] = {
         &options_item_sprite,      // left, top
         &controls_item_sprite,     // left, bottom
@@ -92,15 +89,15 @@ void reset_menu() {
         int w = item.sprite.w;
         int h = item.sprite.h;
         if (column == 0)
-            item.x = SCREEN_W / 2 - 1.6 * w;
+            item.x = FIELD_W / 2 - 1.6 * w;
         else if (column == 1)
-            item.x = SCREEN_W / 2 - 0.5 * w;
+            item.x = FIELD_W / 2 - 0.5 * w;
         else
-            item.x = SCREEN_W / 2 + 0.6 * w;
+            item.x = FIELD_W / 2 + 0.6 * w;
         if (row == 0)
-            item.y = SCREEN_H / 2 - 1.2 * h;
+            item.y = FIELD_H / 2 - 1.2 * h;
         else
-            item.y = SCREEN_H / 2 + 0.2 * h;
+            item.y = FIELD_H / 2 + 0.2 * h;
     }
 
     menu_helicopters[0].x = 520;
@@ -115,7 +112,7 @@ void reset_menu() {
     // One cloud in three may sit as low as line 279, the rest stay above line 120.
     // High clouds are always drawn; lower ones are drawn or hidden at random.
     for (int i = 0; i < menu_cloud_count; i++)
-        scatter_cloud(menu_clouds[i], menu_cloud_sprites, LOW_CLOUD_MARGIN, HIGH_CLOUD_MARGIN);
+        scatter_cloud(menu_clouds[i], menu_cloud_sprites, LOW_CLOUD_MARGIN, HIGH_CLOUD_MARGIN, random);
 
     menu_selection = 2;
 }

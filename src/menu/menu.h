@@ -43,7 +43,8 @@ extern bool menu_keys_released;                  // all six menu keys up since t
 
 void load_menu_data();
 void unload_menu_data();  // at exit: the menu datafile and its font
-void reset_menu();
+// Lays the menu out afresh; its clouds draw from random.
+void reset_menu(Random& random);
 void update_menu();
 void menu_input();
 void draw_menu();

@@ -56,7 +56,7 @@ constexpr int FRAME_ALPHA = 180;
 
 // The panel behind the text of the three sub-screens, at the frame's alpha.
 static void draw_panel() {
-    draw_translucent(buffer, menu_panel_sprite.bmp, SCREEN_W / 2 - menu_panel_sprite.w / 2, 120, FRAME_ALPHA);
+    draw_translucent(buffer, menu_panel_sprite.bmp, FIELD_W / 2 - menu_panel_sprite.w / 2, 120, FRAME_ALPHA);
 }
 
 // The six items at the frame's alpha, then the highlight opaque over the selected one.
@@ -95,7 +95,7 @@ static void draw_credits_screen() {
         textprintf_ex(buffer, font, 100, row.y, black, -1, "%s", row.left);
         textprintf_ex(buffer, font, 367, row.y, black, -1, "%s", row.right);
     }
-    textprintf_centre_ex(buffer, font, SCREEN_W / 2, 485, black, -1, "%s", credits_footer);
+    textprintf_centre_ex(buffer, font, FIELD_W / 2, 485, black, -1, "%s", credits_footer);
 
     draw_turned((BITMAP*)menu_data[MENU_CREDITS_PICTURE].dat, credits_copy, credits_turned, credits_angle * 1.5, 470,
                 190);
@@ -116,7 +116,7 @@ void draw_menu() {
     draw_cloud_layer(menu_clouds, menu_cloud_count, 1.0, 190);
 
     // The title, at the alpha the items and the panel share.
-    draw_translucent(buffer, menu_title_sprite.bmp, SCREEN_W / 2 - menu_title_sprite.w / 2, 15, FRAME_ALPHA);
+    draw_translucent(buffer, menu_title_sprite.bmp, FIELD_W / 2 - menu_title_sprite.w / 2, 15, FRAME_ALPHA);
 
     switch (GameState) {
     case STATE_MENU:
@@ -124,7 +124,7 @@ void draw_menu() {
         break;
     case STATE_OPTIONS:
         draw_panel();
-        textprintf_centre_ex(buffer, font, SCREEN_W / 2, 300, makecol(0, 0, 0), -1, "%s",
+        textprintf_centre_ex(buffer, font, FIELD_W / 2, 300, makecol(0, 0, 0), -1, "%s",
                              "Sorry, no options available...");
         break;
     case STATE_CONTROLS:
@@ -138,6 +138,6 @@ void draw_menu() {
     }
 
     // The screen is never acquired, so it is not released either.
-    blit(buffer, screen, 0, 0, 0, 0, 800, 600);
+    blit(buffer, screen, 0, 0, 0, 0, FIELD_W, FIELD_H);
     clear_to_color(buffer, makecol(0, 0, 0));
 }

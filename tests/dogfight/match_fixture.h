@@ -1,6 +1,7 @@
-// A match without a window or datafiles: the shared headless screen (so
-// SCREEN_W and SCREEN_H read as in the game), picture sizes in the Sprites
-// the logic reads, clear keys, and a log of every sound.
+// A match without a window or datafiles: a match value of the test's own,
+// picture sizes in the Sprites the logic reads, clear keys, and a log of
+// every sound the match asks for. Steps are given what the keyboard and the
+// pads hold, read as the frame reads them.
 #pragma once
 
 #include <allegro.h>
@@ -12,10 +13,11 @@
 
 #include "assets.h"
 #include "dogfight/match.h"
-#include "frame.h"
 #include "headless_screen.h"
 #include "keys.h"
+#include "match_input.h"
 #include "sound.h"
+#include "state.h"
 
 // Ground strip heights of the clear, rain and snow scenes, in pixels.
 constexpr int GROUND_H[3] = {60, 75, 50};
@@ -28,11 +30,11 @@ constexpr int BULLET_W = 8, BULLET_H = 4;         // bullet picture
 // y of a helicopter standing on the ground of a scene.
 inline int ground_line_of(int s) { return 600 - 44 - GROUND_H[s]; }
 
-// A seed after which the first rand() picks scene s in new_match.
+// A seed after which the first draw picks scene s in new_match.
 inline unsigned seed_for_scene(int s, unsigned from = 1) {
     for (unsigned seed = from;; seed++) {
-        srand(seed);
-        if (rand() % 3 == s) return seed;
+        Random r = random_from_seed(seed);
+        if (next_random(r) % 3 == s) return seed;
     }
 }
 
@@ -43,12 +45,12 @@ inline bool Helicopter::*const CONTROL_FLAGS[] = {&Helicopter::up, &Helicopter::
 // The match as the controls are about to be read: its step count, whether
 // the computer flies helicopter 2, which helicopter is destroyed (-1: none),
 // and every control flag still set, as a last step may have left it.
-inline void prepare_control_read(int steps, bool computer, int dead) {
-    match_steps = steps;
-    versus_computer = computer;
+inline void prepare_control_read(Match& m, int steps, bool computer, int dead) {
+    m.match_steps = steps;
+    m.versus_computer = computer;
     for (int i = 0; i < 2; i++) {
-        helicopters[i].health = i == dead ? 0 : 50;
-        for (auto f : CONTROL_FLAGS) helicopters[i].*f = true;
+        m.helicopters[i].health = i == dead ? 0 : 50;
+        for (auto f : CONTROL_FLAGS) m.helicopters[i].*f = true;
     }
 }
 
@@ -71,19 +73,12 @@ protected:
         heli_1_sprite = {487, 45, nullptr};
         heli_2_sprite = {487, 45, nullptr};
 
+        match = Match();
         GameState = STATE_TWO_PLAYER;
-        paused = false;
-        versus_computer = false;
-        pause_armed = true;
-        restart_armed = true;
-        collision_cooldown = 0;
         sounds.clear();
-        sound_log = &sounds;
     }
 
     void TearDown() override {
-        sound_log = nullptr;
-        paused = false;
         GameState = STATE_MENU;
         bullet_sprite = saved_bullet_;
         heli_1_sprite = saved_heli_[0];
@@ -94,12 +89,31 @@ protected:
         HeadlessScreenTest::TearDown();
     }
 
+    // What the keyboard and the pads hold now, as one step's input record.
+    static MatchInput held() { return read_match_input(); }
+
+    // One step of the match with what is held now; GameState follows the
+    // match keys, as the frame's does.
+    void step() { step(held()); }
+    void step(const MatchInput& input) {
+        heard.game_state = GameState;
+        update_match(match, input, heard);
+        GameState = heard.game_state;
+    }
+
+    // Sets the match up afresh in the current GameState (or the given one).
+    void set_up() { set_up(GameState); }
+    void set_up(int state) {
+        GameState = state;
+        heard.game_state = state;
+        new_match(match, state, heard);
+    }
+
     // Sets up a match of the given scene in the given screen state.
     void start_match(int s, int state = STATE_TWO_PLAYER) {
-        GameState = state;
-        srand(seed_for_scene(s));
-        new_match();
-        ASSERT_EQ(scene, s);
+        match.random = random_from_seed(seed_for_scene(s));
+        set_up(state);
+        ASSERT_EQ(match.scene, s);
         sounds.clear();
     }
 
@@ -129,7 +143,9 @@ protected:
         return true;
     }
 
-    std::vector<SoundEvent> sounds;  // every play and stop since the last clear
+    Match match;                                // the match under test
+    MatchEvents heard{};                        // what it asked to be heard, and the screen it asked for
+    std::vector<SoundEvent>& sounds = heard.sounds;  // every play and stop since the last clear
 
 private:
     Sprite saved_bullet_, saved_heli_[2], saved_ground_[3], saved_cloud_[4], saved_precip_[2];
