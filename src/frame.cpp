@@ -95,6 +95,15 @@ static void play_match_step() {
     if (!in_match(GameState)) record_match_end(recorder, match);
 }
 
+bool record_session(const std::string& path, std::string& error) {
+    return open_recorder(recorder, path, error);
+}
+
+bool end_recording(std::string& error) {
+    record_match_end(recorder, match);  // the game quit during a match
+    return close_recorder(recorder, error);
+}
+
 void show_recording(std::vector<RecordedMatch> matches) {
     shown_matches = std::move(matches);
     showing_recording = true;
@@ -295,20 +304,21 @@ int run_game(const Options& options) {
         std::fprintf(stderr, "rotorduel: cannot replay %s\n", error.c_str());
         return EXIT_FAILURE;
     }
-    if (!options.record.empty() && !open_recorder(recorder, options.record, error)) {
+    if (!options.record.empty() && !record_session(options.record, error)) {
         std::fprintf(stderr, "rotorduel: cannot record to %s\n", error.c_str());
         return EXIT_FAILURE;
     }
+    bool recording_written = true;
     try {
         start_up();
         if (!options.replay.empty()) show_recording(std::move(recorded));
         main_loop();
-        record_match_end(recorder, match);  // the game quit during a match
+        recording_written = end_recording(error);
         shut_down();
     } catch (const std::bad_alloc&) {
         fail("out of memory", "There is not enough memory to run the game.");
     }
-    if (!close_recorder(recorder, error)) {
+    if (!recording_written) {
         std::fprintf(stderr, "rotorduel: %s: %s\n", options.record.c_str(), error.c_str());
         return EXIT_FAILURE;
     }

@@ -52,6 +52,14 @@ void set_up_game();
 // its next step instead.
 void logic_step();
 
+// Records every match of the session to path from now on (--record); false
+// with a message when the file cannot be made.
+bool record_session(const std::string& path, std::string& error);
+
+// Ends the recording: the match under way, if any, and the file; false with
+// a message when the recording could not be written completely.
+bool end_recording(std::string& error);
+
 // Shows the given recorded matches one after another in place of the menu,
 // from the next logic step on; the game quits after the last or on Esc.
 void show_recording(std::vector<RecordedMatch> matches);

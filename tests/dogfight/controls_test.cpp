@@ -45,13 +45,13 @@ TEST_F(ControlsTest, EachKeySetsItsOwnFlagOnlyWhereItIsListenedTo) {
         for (const KeyCase& kc : KEY_CASES) {
             SCOPED_TRACE(testing::Message() << sit.name << ", key " << kc.key);
             hold({kc.key});
-            prepare_control_read(sit.steps, sit.computer, sit.dead);
-            read_controls();
+            prepare_control_read(match, sit.steps, sit.computer, sit.dead);
+            read_controls(match, held());
             bool listened = kc.heli >= 0 && kc.heli != sit.dead && !(kc.heli == 1 && sit.computer) &&
                             !(kc.flag == &Helicopter::fire && sit.steps <= 10);
             for (int i = 0; i < 2; i++)
                 for (auto f : CONTROL_FLAGS)
-                    EXPECT_EQ(helicopters[i].*f, listened && i == kc.heli && f == kc.flag)
+                    EXPECT_EQ(match.helicopters[i].*f, listened && i == kc.heli && f == kc.flag)
                         << "helicopter " << i;
         }
     }
@@ -60,8 +60,8 @@ TEST_F(ControlsTest, EachKeySetsItsOwnFlagOnlyWhereItIsListenedTo) {
 TEST_F(ControlsTest, OppositeKeysAreReadTogether) {
     start_match(0);
     for (int k : {KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_W, KEY_S, KEY_A, KEY_D}) key[k] = 1;
-    read_controls();
-    for (const Helicopter& h : helicopters) {
+    read_controls(match, held());
+    for (const Helicopter& h : match.helicopters) {
         EXPECT_TRUE(h.up && h.down && h.left && h.right);
         EXPECT_FALSE(h.fire);
     }
@@ -73,14 +73,14 @@ TEST_F(ControlsTest, FireKeysFirstShootInTheEleventhStep) {
         start_match(0);
         hold({p[0], p[1]});
         int first = 0;
-        for (int step = 1; step <= 20 && first == 0; step++) {
-            update_match();
-            if (plays(SFX_SHOT) > 0) first = step;
+        for (int n = 1; n <= 20 && first == 0; n++) {
+            step();
+            if (plays(SFX_SHOT) > 0) first = n;
         }
         EXPECT_EQ(first, 11) << "keys " << p[0] << ", " << p[1];
         EXPECT_EQ(plays(SFX_SHOT), 2);
-        EXPECT_EQ(helicopters[0].ammo, 19);
-        EXPECT_EQ(helicopters[1].ammo, 19);
+        EXPECT_EQ(match.helicopters[0].ammo, 19);
+        EXPECT_EQ(match.helicopters[1].ammo, 19);
     }
 }
 
@@ -90,14 +90,14 @@ TEST_F(ControlsTest, AgainstTheComputerPlayerTwoKeysDoNothing) {
     Helicopter flown[2][120];
     for (int run = 0; run < 2; run++) {
         start_match(2, STATE_ONE_PLAYER);
-        ASSERT_TRUE(versus_computer);
+        ASSERT_TRUE(match.versus_computer);
         release_all_keys();
         key[KEY_UP] = 1;  // Player 1 climbs away so the pilot has something to do
         if (run == 1)
             for (int k : {KEY_W, KEY_S, KEY_A, KEY_D, KEY_LCONTROL, KEY_LSHIFT}) key[k] = 1;
         for (int n = 0; n < 120; n++) {
-            update_match();
-            flown[run][n] = helicopters[1];
+            step();
+            flown[run][n] = match.helicopters[1];
         }
     }
     for (int n = 0; n < 120; n++) {
@@ -117,8 +117,8 @@ TEST_F(ControlsTest, HoldingPTogglesThePauseOncePerPress) {
     };
     for (size_t n = 0; n < sizeof script / sizeof *script; n++) {
         key[KEY_P] = script[n].p;
-        update_match();
-        EXPECT_EQ(paused, script[n].paused) << "step " << n + 1;
+        step();
+        EXPECT_EQ(match.paused, script[n].paused) << "step " << n + 1;
     }
 }
 
@@ -142,11 +142,11 @@ TEST_F(ControlsTest, F5AndF6ShareOneLatch) {
         key[KEY_F5] = script[n].f5;
         key[KEY_F6] = script[n].f6;
         sounds.clear();
-        update_match();
+        step();
         // A restart sets the step count back to 0 in the middle of the step.
-        EXPECT_EQ(match_steps == 0, script[n].restarts);
+        EXPECT_EQ(match.match_steps == 0, script[n].restarts);
         EXPECT_EQ(GameState, script[n].state);
-        EXPECT_EQ(versus_computer, script[n].state == STATE_ONE_PLAYER);
+        EXPECT_EQ(match.versus_computer, script[n].state == STATE_ONE_PLAYER);
         EXPECT_EQ(stops(), script[n].restarts ? 4 : 0);
     }
 }
@@ -154,15 +154,15 @@ TEST_F(ControlsTest, F5AndF6ShareOneLatch) {
 TEST_F(ControlsTest, EscLeavesForTheMenuAndStopsTheMatchSounds) {
     for (bool was_paused : {false, true}) {
         start_match(1);
-        paused = was_paused;
-        helicopters[0].y = 100;  // in the air: the leaving step still moves it
-        match_steps = 5;
+        match.paused = was_paused;
+        match.helicopters[0].y = 100;  // in the air: the leaving step still moves it
+        match.match_steps = 5;
         key[KEY_ESC] = 1;
-        update_match();
+        step();
         EXPECT_EQ(GameState, STATE_MENU);
-        EXPECT_EQ(paused, was_paused);
-        EXPECT_EQ(match_steps, 6);
-        EXPECT_EQ(helicopters[0].y > 100, !was_paused) << "the step runs to its end";
+        EXPECT_EQ(match.paused, was_paused);
+        EXPECT_EQ(match.match_steps, 6);
+        EXPECT_EQ(match.helicopters[0].y > 100, !was_paused) << "the step runs to its end";
         EXPECT_TRUE(match_sounds_stopped_first());
         release_all_keys();
     }
@@ -173,14 +173,14 @@ TEST_F(ControlsTest, RestartSeenWithEscWinsAndStaysInAMatch) {
     for (const auto& c : cases) {
         start_match(0);
         release_all_keys();
-        restart_armed = true;
-        match_steps = 5;
+        match.restart_armed = true;
+        match.match_steps = 5;
         key[KEY_ESC] = 1;
         key[c.key] = 1;
-        srand(5);
-        update_match();
+        match.random = random_from_seed(5);
+        step();
         EXPECT_EQ(GameState, c.state);
-        EXPECT_EQ(match_steps, 0);
+        EXPECT_EQ(match.match_steps, 0);
         // Esc's four stops, then the new match's four stops.
         ASSERT_GE(sounds.size(), 8u);
         for (int i = 0; i < 8; i++) EXPECT_FALSE(sounds[i].play) << i;
@@ -189,72 +189,72 @@ TEST_F(ControlsTest, RestartSeenWithEscWinsAndStaysInAMatch) {
 
 TEST_F(ControlsTest, RestartWhilePausedGivesAPausedMatch) {
     start_match(0);
-    paused = true;
-    helicopters[0].y = 100;
+    match.paused = true;
+    match.helicopters[0].y = 100;
     key[KEY_F5] = 1;
-    update_match();
-    EXPECT_TRUE(paused);
-    EXPECT_EQ(match_steps, 0);
-    EXPECT_EQ(helicopters[0].y, (float)ground_line_of(scene));
-    EXPECT_EQ(helicopters[0].vy, 0.0f) << "nothing moves in a paused step";
+    step();
+    EXPECT_TRUE(match.paused);
+    EXPECT_EQ(match.match_steps, 0);
+    EXPECT_EQ(match.helicopters[0].y, (float)ground_line_of(match.scene));
+    EXPECT_EQ(match.helicopters[0].vy, 0.0f) << "nothing moves in a paused step";
 }
 
 TEST_F(ControlsTest, RestartStepShutsTheGunsAndTheNextStepStartsTheEngine) {
     start_match(0);
-    for (int n = 0; n < 30; n++) update_match();
+    for (int n = 0; n < 30; n++) step();
     key[KEY_ENTER] = 1;
     key[KEY_F5] = 1;
     sounds.clear();
-    update_match();
-    EXPECT_EQ(match_steps, 0);
-    EXPECT_FALSE(helicopters[0].fire);
-    EXPECT_EQ(helicopters[0].ammo, 20);
+    step();
+    EXPECT_EQ(match.match_steps, 0);
+    EXPECT_FALSE(match.helicopters[0].fire);
+    EXPECT_EQ(match.helicopters[0].ammo, 20);
     EXPECT_EQ(plays(SFX_SHOT), 0);
     EXPECT_EQ(plays(SFX_ENGINE), 0);
-    update_match();
+    step();
     EXPECT_EQ(plays(SFX_ENGINE), 1);
 }
 
 TEST_F(ControlsTest, WhilePausedNothingMovesButTheMatchKeysWork) {
     start_match(1);
-    helicopters[0].y = 200;
-    helicopters[0].vx = 2;
-    helicopters[1].left = true;  // last flags read before the pause
-    paused = true;
-    pause_armed = false;         // P is still held from pausing
+    match.helicopters[0].y = 200;
+    match.helicopters[0].vx = 2;
+    match.helicopters[1].left = true;  // last flags read before the pause
+    match.paused = true;
+    match.pause_armed = false;         // P is still held from pausing
     key[KEY_P] = 1;
     for (int k : {KEY_UP, KEY_LEFT, KEY_ENTER, KEY_W}) key[k] = 1;
-    const float cloud_x = clouds[0].x, drop_y = precipitation[0].y;
+    const float cloud_x = match.clouds[0].x, drop_y = match.precipitation[0].y;
     for (int n = 1; n <= 20; n++) {
-        update_match();
-        EXPECT_EQ(match_steps, n);
+        step();
+        EXPECT_EQ(match.match_steps, n);
     }
     EXPECT_EQ(plays(SFX_ENGINE), 1) << "the engine starts even in a paused first step";
     EXPECT_EQ(plays(SFX_RAIN), 1);
-    EXPECT_EQ(helicopters[0].y, 200.0f);
-    EXPECT_EQ(helicopters[0].vx, 2.0f);
-    EXPECT_EQ(clouds[0].x, cloud_x);
-    EXPECT_EQ(precipitation[0].y, drop_y);
-    EXPECT_FALSE(helicopters[0].up) << "controls are not read while paused";
-    EXPECT_TRUE(helicopters[1].left);
-    EXPECT_TRUE(paused);
+    EXPECT_EQ(match.helicopters[0].y, 200.0f);
+    EXPECT_EQ(match.helicopters[0].vx, 2.0f);
+    EXPECT_EQ(match.clouds[0].x, cloud_x);
+    EXPECT_EQ(match.precipitation[0].y, drop_y);
+    EXPECT_FALSE(match.helicopters[0].up) << "controls are not read while paused";
+    EXPECT_TRUE(match.helicopters[1].left);
+    EXPECT_TRUE(match.paused);
     key[KEY_P] = 0;
-    update_match();
+    step();
     key[KEY_P] = 1;
-    update_match();
-    EXPECT_FALSE(paused);
-    EXPECT_TRUE(helicopters[0].up);
+    step();
+    EXPECT_FALSE(match.paused);
+    EXPECT_TRUE(match.helicopters[0].up);
 }
 
 TEST_F(ControlsTest, ADestroyedHelicopterCannotSteerOrFire) {
     start_match(0);
-    match_steps = 50;
+    match.match_steps = 50;
     for (int k : {KEY_UP, KEY_LEFT, KEY_ENTER}) key[k] = 1;
-    Helicopter& one = helicopters[0];
+    Helicopter& one = match.helicopters[0];
     one.health = 0;
     one.y = 200;
     one.facing = 1;
-    update_match();
+    step();
     EXPECT_EQ(one.vy, 0.05f) << "only gravity";
     EXPECT_EQ(one.vx, 0.0f);
     EXPECT_EQ(one.facing, 1);

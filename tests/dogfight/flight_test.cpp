@@ -8,9 +8,9 @@ using FlightTest = MatchTest;
 
 // A two-player clear-weather match after the fire lock, helicopter 1 hanging
 // still in mid-air at (x, y), helicopter 2 parked on the ground at the left.
-void hover_player_one(float x, float y) {
-    match_steps = 100;
-    Helicopter& h = helicopters[0];
+void hover_player_one(Match& m, float x, float y) {
+    m.match_steps = 100;
+    Helicopter& h = m.helicopters[0];
     h.x = x;
     h.y = y;
     h.vx = h.vy = 0;
@@ -36,10 +36,10 @@ TEST_F(FlightTest, HeldKeysGainTheirNetSpeedEveryStep) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         start_match(0);
-        hover_player_one(400, 250);
+        hover_player_one(match, 400, 250);
         hold(c.keys);
-        for (int step = 1; step <= n; step++) update_match();
-        const Helicopter& h = helicopters[0];
+        for (int k = 1; k <= n; k++) step();
+        const Helicopter& h = match.helicopters[0];
         EXPECT_NEAR(h.vx, c.gain_x * n, 1e-5);
         EXPECT_NEAR(h.vy, c.gain_y * n, 1e-5);
         // each step moves by the speed reached in that step
@@ -63,11 +63,11 @@ TEST_F(FlightTest, SumsAreMadeInDoubleAndStoredAsFloat) {
     }
     ASSERT_NE(expected, with_float_constants);
     start_match(0);
-    hover_player_one(400, 250);
+    hover_player_one(match, 400, 250);
     key[KEY_UP] = 1;
-    update_match();
-    update_match();
-    EXPECT_EQ(helicopters[0].vy, expected);
+    step();
+    step();
+    EXPECT_EQ(match.helicopters[0].vy, expected);
 }
 
 TEST_F(FlightTest, SpeedsStopAtTheirLimits) {
@@ -88,12 +88,12 @@ TEST_F(FlightTest, SpeedsStopAtTheirLimits) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         start_match(0);
-        hover_player_one(c.x, c.y);
-        helicopters[1].x = c.x < 300 ? 700 : 0;  // out of the way
+        hover_player_one(match, c.x, c.y);
+        match.helicopters[1].x = c.x < 300 ? 700 : 0;  // out of the way
         release_all_keys();
         if (c.key >= 0) key[c.key] = 1;
-        for (int step = 0; step < c.steps; step++) update_match();
-        const Helicopter& h = helicopters[0];
+        for (int k = 0; k < c.steps; k++) step();
+        const Helicopter& h = match.helicopters[0];
         EXPECT_EQ(c.horizontal ? h.vx : h.vy, c.limit);
         if (!c.horizontal) {
             EXPECT_EQ(h.vx, 0.0f);
@@ -108,11 +108,11 @@ TEST_F(FlightTest, DragBringsSlowSpeedsToRestAtOnce) {
         {1, 0.97f}, {-1, -0.97f}, {4, 3.97f}, {0, 0},
     };
     start_match(0);
-    Helicopter& h = helicopters[0];
+    Helicopter& h = match.helicopters[0];
     for (const Case& c : cases) {
         h.vx = c.in;
         h.vy = 0;
-        steer_helicopter(0);
+        steer_helicopter(match, 0);
         EXPECT_FLOAT_EQ(h.vx, c.out) << "from " << c.in;
         EXPECT_EQ(h.vy, 0.05f) << "gravity";
     }
@@ -120,10 +120,10 @@ TEST_F(FlightTest, DragBringsSlowSpeedsToRestAtOnce) {
 
 TEST_F(FlightTest, LettingGoLosesThreeHundredthsPerStep) {
     start_match(0);
-    hover_player_one(100, 100);
-    helicopters[0].vx = 4;
-    for (int step = 1; step <= 20; step++) update_match();
-    EXPECT_NEAR(helicopters[0].vx, 4 - 0.03 * 20, 1e-5);
+    hover_player_one(match, 100, 100);
+    match.helicopters[0].vx = 4;
+    for (int k = 1; k <= 20; k++) step();
+    EXPECT_NEAR(match.helicopters[0].vx, 4 - 0.03 * 20, 1e-5);
 }
 
 TEST_F(FlightTest, WallsAndTopBounceAtSevenTenths) {
@@ -144,12 +144,12 @@ TEST_F(FlightTest, WallsAndTopBounceAtSevenTenths) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         start_match(0);
-        Helicopter& h = helicopters[0];
+        Helicopter& h = match.helicopters[0];
         h.x = c.x;
         h.vx = c.vx;
         h.y = c.y;
         h.vy = c.vy;
-        move_helicopter(0);
+        move_helicopter(match, 0, heard);
         EXPECT_EQ(h.x, c.x2);
         EXPECT_EQ(h.vx, c.vx2);
         EXPECT_EQ(h.y, c.y2);
@@ -182,12 +182,12 @@ TEST_F(FlightTest, HardLandingsCostTheWholePixelsOfFallSpeed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         start_match(0);
-        Helicopter& h = helicopters[0];
-        helicopters[1].health = c.other_health;
+        Helicopter& h = match.helicopters[0];
+        match.helicopters[1].health = c.other_health;
         h.health = c.health;
         h.y = ground_line_of(0) - 0.5f;
         h.vy = c.vy;
-        move_helicopter(0);
+        move_helicopter(match, 0, heard);
         const float limited = c.vy > 5.4 ? (float)5.4 : c.vy;
         EXPECT_EQ(h.health, c.health_after);
         EXPECT_EQ(h.y, (float)ground_line_of(0));
@@ -205,32 +205,32 @@ TEST_F(FlightTest, HardLandingsCostTheWholePixelsOfFallSpeed) {
 
 TEST_F(FlightTest, AFallFromTheTopLandsAtFullSpeedAndCostsFive) {
     start_match(0);
-    hover_player_one(400, 0);
+    hover_player_one(match, 400, 0);
     int landed_at = 0;
-    for (int step = 1; step <= 200 && !landed_at; step++) {
-        const float before = helicopters[0].vy;
-        update_match();
-        if (helicopters[0].y == ground_line_of(0) && before > 0) {
-            landed_at = step;
+    for (int n = 1; n <= 200 && !landed_at; n++) {
+        const float before = match.helicopters[0].vy;
+        step();
+        if (match.helicopters[0].y == ground_line_of(0) && before > 0) {
+            landed_at = n;
             EXPECT_EQ(before, (float)5.4) << "it had reached the limit";
         }
     }
     ASSERT_GT(landed_at, 0);
-    EXPECT_EQ(helicopters[0].health, 45);
+    EXPECT_EQ(match.helicopters[0].health, 45);
     EXPECT_EQ(plays(SFX_HIT), 1);
 }
 
 TEST_F(FlightTest, AHelicopterAtRestStaysOnTheGround) {
     for (int s = 0; s < 3; s++) {
         start_match(s);
-        for (int step = 0; step < 300; step++) {
-            update_match();
-            for (const Helicopter& h : helicopters) {
-                ASSERT_EQ(h.y, (float)ground_line_of(s)) << "step " << step;
+        for (int n = 0; n < 300; n++) {
+            step();
+            for (const Helicopter& h : match.helicopters) {
+                ASSERT_EQ(h.y, (float)ground_line_of(s)) << "step " << n;
                 ASSERT_LE(h.vy, 2.0f);
             }
         }
-        EXPECT_EQ(helicopters[0].health, 50);
+        EXPECT_EQ(match.helicopters[0].health, 50);
         EXPECT_EQ(plays(SFX_HIT), 0);
     }
 }
@@ -240,15 +240,15 @@ TEST_F(FlightTest, AWreckCrashesOncePerHelicopterPerMatch) {
         SCOPED_TRACE(who);
         start_match(0);
         // Destroyed in the air: falls, crashes at its first ground contact, bounces on silently.
-        Helicopter& h = helicopters[who];
+        Helicopter& h = match.helicopters[who];
         h.health = 0;
         h.y = 200;
         int crash_step = 0;
-        for (int step = 1; step <= 400; step++) {
+        for (int n = 1; n <= 400; n++) {
             const int before = plays(SFX_CRASH);
-            update_match();
+            step();
             if (plays(SFX_CRASH) > before && !crash_step) {
-                crash_step = step;
+                crash_step = n;
                 EXPECT_EQ(h.y, (float)ground_line_of(0));
             }
             EXPECT_EQ(h.wreck_landed, crash_step != 0);
@@ -256,26 +256,26 @@ TEST_F(FlightTest, AWreckCrashesOncePerHelicopterPerMatch) {
         EXPECT_GT(crash_step, 0);
         EXPECT_EQ(plays(SFX_CRASH), 1);
         EXPECT_EQ(h.rotor_angle, (who == 0 ? 0.0f : 70.0f) + 400) << "a wreck's rotor turns 1 a step";
-        EXPECT_EQ(helicopters[1 - who].rotor_angle, (who == 0 ? 70.0f : 0.0f) + 8 * 400);
+        EXPECT_EQ(match.helicopters[1 - who].rotor_angle, (who == 0 ? 70.0f : 0.0f) + 8 * 400);
     }
 }
 
 TEST_F(FlightTest, DestroyedOnTheGroundCrashesAtTheEndOfThatStep) {
     start_match(0);
-    helicopters[1].health = -3;  // overkill earlier in the step
-    update_match();
+    match.helicopters[1].health = -3;  // overkill earlier in the step
+    step();
     EXPECT_EQ(plays(SFX_CRASH), 1);
-    EXPECT_TRUE(helicopters[1].wreck_landed);
-    EXPECT_EQ(helicopters[1].health, 0) << "health never stays below 0";
-    EXPECT_FALSE(helicopters[0].wreck_landed);
+    EXPECT_TRUE(match.helicopters[1].wreck_landed);
+    EXPECT_EQ(match.helicopters[1].health, 0) << "health never stays below 0";
+    EXPECT_FALSE(match.helicopters[0].wreck_landed);
 }
 
 TEST_F(FlightTest, HealthBelowZeroIsRaisedToZeroInTheAir) {
     start_match(0);
-    Helicopter& h = helicopters[0];
+    Helicopter& h = match.helicopters[0];
     h.y = 100;
     h.health = -4;
-    move_helicopter(0);
+    move_helicopter(match, 0, heard);
     EXPECT_EQ(h.health, 0);
     EXPECT_FALSE(h.wreck_landed);
     EXPECT_EQ(plays(SFX_CRASH), 0);
@@ -286,7 +286,7 @@ TEST_F(FlightTest, TheFirstStepStartsTheLoopingSounds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scene);
         start_match(c.scene);
-        update_match();
+        step();
         ASSERT_GE(sounds.size(), 1u);
         EXPECT_TRUE(sounds[0].play);
         EXPECT_EQ(sounds[0].sample, SFX_ENGINE);
@@ -298,7 +298,7 @@ TEST_F(FlightTest, TheFirstStepStartsTheLoopingSounds) {
             EXPECT_EQ(sounds[1].volume, 255);
             EXPECT_TRUE(sounds[1].loop);
         }
-        for (int step = 0; step < 50; step++) update_match();
+        for (int k = 0; k < 50; k++) step();
         EXPECT_EQ(plays(SFX_ENGINE), 1);
         EXPECT_EQ(plays(SFX_RAIN), c.rain);
     }
@@ -322,15 +322,15 @@ TEST_F(FlightTest, ThunderRollsOnlyInTheRainAndAlsoWhilePaused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "scene " << c.scene << " seed " << c.seed);
         start_match(c.scene);
-        match_steps = 5;
-        paused = true;  // nothing else in the step draws random numbers
+        match.match_steps = 5;
+        match.paused = true;  // nothing else in the step draws random numbers
         srand(c.seed);
         const int first = rand();
         const int second = rand();
-        srand(c.seed);
-        update_match();
+        match.random = random_from_seed(c.seed);
+        step();
         EXPECT_EQ(plays(SFX_THUNDER), c.thunders);
-        EXPECT_EQ(rand(), c.draws ? second : first);
+        EXPECT_EQ(next_random(match.random), c.draws ? second : first);
         if (c.thunders) {
             EXPECT_EQ(sounds.back().volume, 255);
             EXPECT_FALSE(sounds.back().loop);
@@ -340,9 +340,9 @@ TEST_F(FlightTest, ThunderRollsOnlyInTheRainAndAlsoWhilePaused) {
 
 TEST_F(FlightTest, HelicopterTwoShotDownByHelicopterOneDoesNothingMoreThatStep) {
     start_match(0);
-    match_steps = 100;
-    Helicopter& one = helicopters[0];
-    Helicopter& two = helicopters[1];
+    match.match_steps = 100;
+    Helicopter& one = match.helicopters[0];
+    Helicopter& two = match.helicopters[1];
     two.x = 300;
     two.y = 200;
     two.health = 2;
@@ -355,7 +355,7 @@ TEST_F(FlightTest, HelicopterTwoShotDownByHelicopterOneDoesNothingMoreThatStep) 
     b.y = 220;
     b.vx = -9;
     b.vy = 0;
-    update_match();
+    step();
     EXPECT_EQ(two.health, 0);
     EXPECT_EQ(two.ammo, 20) << "no shot";
     EXPECT_EQ(plays(SFX_SHOT), 0);

@@ -10,15 +10,15 @@ TEST_F(GunsTest, AFullMagazineEmptiesInTwentyShotsAndReloadsWithTwentyOneIncreme
     for (int first_step : {11, 20, 33, 47, 66, 100}) {
         SCOPED_TRACE(testing::Message() << "fire held from step " << first_step);
         start_match(0);
-        Helicopter& h = helicopters[0];
+        Helicopter& h = match.helicopters[0];
         h.fire = true;
         std::vector<int> shots, increments;
         int reload_started = 0, resumed = 0;
         for (int step = first_step; step < first_step + 800 && !resumed; step++) {
-            match_steps = step;
+            match.match_steps = step;
             const int ammo = h.ammo;
             const bool was_reloading = h.reloading;
-            update_gun(0);
+            update_gun(match, 0, heard);
             for (Bullet& b : h.bullets) b.active = false;  // bullets leave at once
             if (h.ammo < ammo) {
                 shots.push_back(step);
@@ -42,14 +42,14 @@ TEST_F(GunsTest, AFullMagazineEmptiesInTwentyShotsAndReloadsWithTwentyOneIncreme
 
 TEST_F(GunsTest, AMagazineReadsFullForTheLastTwentyStepsOfTheReload) {
     start_match(0);
-    Helicopter& h = helicopters[0];
+    Helicopter& h = match.helicopters[0];
     h.ammo = 0;
     h.reloading = true;
     h.fire = true;
     int full_since = 0;
     for (int step = 1; step <= 500; step++) {
-        match_steps = step;
-        update_gun(0);
+        match.match_steps = step;
+        update_gun(match, 0, heard);
         if (h.ammo == 20 && h.reloading && !full_since) full_since = step;
         if (!h.reloading) {
             EXPECT_EQ(step, 420);
@@ -62,15 +62,15 @@ TEST_F(GunsTest, AMagazineReadsFullForTheLastTwentyStepsOfTheReload) {
 
 TEST_F(GunsTest, AnIdleGunKeepsCountingDownAndFiresAtOnceWhenPressed) {
     start_match(0);
-    Helicopter& h = helicopters[0];
+    Helicopter& h = match.helicopters[0];
     for (int step = 1; step <= 100; step++) {
-        match_steps = step;
-        update_gun(0);
+        match.match_steps = step;
+        update_gun(match, 0, heard);
     }
     EXPECT_EQ(h.fire_delay, -100);
     EXPECT_FALSE(h.reloading);
     h.fire = true;
-    update_gun(0);
+    update_gun(match, 0, heard);
     EXPECT_EQ(h.ammo, 19);
     EXPECT_EQ(h.fire_delay, 7);
     EXPECT_EQ(plays(SFX_SHOT), 1);
@@ -81,14 +81,14 @@ TEST_F(GunsTest, ShotsTakeTheFirstFreeSlotAndAreSpentWhenNoneIsFree) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.busy << " slots busy");
         start_match(0);
-        Helicopter& h = helicopters[0];
+        Helicopter& h = match.helicopters[0];
         for (int i = 0; i < c.busy; i++) {
             h.bullets[i].active = true;
             h.bullets[i].x = 1000 + i;
         }
         h.fire = true;
         h.ammo = 5;
-        update_gun(0);
+        update_gun(match, 0, heard);
         EXPECT_EQ(h.ammo, 4);
         EXPECT_EQ(h.fire_delay, 7);
         EXPECT_EQ(plays(SFX_SHOT), c.slot >= 0 ? 1 : 0);
@@ -119,14 +119,14 @@ TEST_F(GunsTest, ABulletLeavesTheMuzzleAndMovesInTheSameStep) {
         for (int r = 0; r < 5; r++) {
             SCOPED_TRACE(testing::Message() << "arrow " << c.arrow << " spread " << r);
             start_match(0);
-            Helicopter& h = helicopters[0];
+            Helicopter& h = match.helicopters[0];
             h.x = 100;
             h.y = 200;
-            helicopters[1].x = 700;
-            match_steps = 100;
+            match.helicopters[1].x = 700;
+            match.match_steps = 100;
             hold({KEY_ENTER, c.arrow});
-            srand(seed_for_spread(r));
-            update_match();
+            match.random = random_from_seed(seed_for_spread(r));
+            step();
             const Bullet& b = h.bullets[0];
             ASSERT_TRUE(b.active);
             EXPECT_EQ(b.x, c.first_x);
@@ -149,13 +149,13 @@ TEST_F(GunsTest, BulletGravityIsAddedInDouble) {
     }
     ASSERT_NE(expected, with_float_constant);
     start_match(0);
-    Helicopter& h = helicopters[0];
+    Helicopter& h = match.helicopters[0];
     h.x = 400;
     h.y = 100;
     h.fire = true;
-    srand(seed_for_spread(3));  // (2 - 3) * 0.2
-    update_gun(0);
-    for (int step = 0; step < 4; step++) update_bullets(0);
+    match.random = random_from_seed(seed_for_spread(3));  // (2 - 3) * 0.2
+    update_gun(match, 0, heard);
+    for (int step = 0; step < 4; step++) update_bullets(match, 0, heard);
     EXPECT_EQ(h.bullets[0].vy, expected);
 }
 
@@ -176,15 +176,15 @@ TEST_F(GunsTest, BulletsLeavePlayPastTheSidesAndTheGroundButNotTheTop) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         start_match(0);
-        helicopters[1].x = 360;
-        helicopters[1].y = 100;
-        Bullet& b = helicopters[0].bullets[3];
+        match.helicopters[1].x = 360;
+        match.helicopters[1].y = 100;
+        Bullet& b = match.helicopters[0].bullets[3];
         b.active = true;
         b.x = c.x;
         b.y = c.y;
         b.vx = c.vx;
         b.vy = -0.05f;  // gravity brings it to a standstill vertically
-        update_bullets(0);
+        update_bullets(match, 0, heard);
         EXPECT_EQ(b.active, c.stays);
         EXPECT_EQ(b.x, c.x + c.vx);
         EXPECT_EQ(b.y, c.y);
@@ -193,7 +193,7 @@ TEST_F(GunsTest, BulletsLeavePlayPastTheSidesAndTheGroundButNotTheTop) {
             EXPECT_EQ(b.vy, 0.0f);
         }
         EXPECT_EQ(plays(SFX_HIT), 0);
-        EXPECT_EQ(helicopters[1].health, 50);
+        EXPECT_EQ(match.helicopters[1].health, 50);
     }
 }
 
@@ -219,8 +219,8 @@ TEST_F(GunsTest, HitsPushDamageAndSound) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         start_match(0);
-        Helicopter& shooter = helicopters[0];
-        Helicopter& target = helicopters[1];
+        Helicopter& shooter = match.helicopters[0];
+        Helicopter& target = match.helicopters[1];
         shooter.health = c.shooter_health;
         target.health = c.target_health;
         target.x = 300;
@@ -232,7 +232,7 @@ TEST_F(GunsTest, HitsPushDamageAndSound) {
         b.y = c.bullet_y;
         b.vx = -9;
         b.vy = -0.05f;
-        update_bullets(0);
+        update_bullets(match, 0, heard);
         EXPECT_EQ(target.health, c.health_after);
         EXPECT_EQ(plays(SFX_HIT), c.hit ? 1 : 0);
         EXPECT_EQ(target.vx, c.pushed ? (float)(1 + -9 * 0.04) : 1.0f);
@@ -247,9 +247,9 @@ TEST_F(GunsTest, HitsPushDamageAndSound) {
 
 TEST_F(GunsTest, AWrecksBulletsFlyOnAndPushButDoNoHarm) {
     start_match(0);
-    match_steps = 100;
-    Helicopter& wreck = helicopters[0];
-    Helicopter& target = helicopters[1];
+    match.match_steps = 100;
+    Helicopter& wreck = match.helicopters[0];
+    Helicopter& target = match.helicopters[1];
     wreck.health = 0;
     wreck.wreck_landed = true;
     target.x = 300;
@@ -264,7 +264,7 @@ TEST_F(GunsTest, AWrecksBulletsFlyOnAndPushButDoNoHarm) {
     near.x = 385;
     near.y = 220;
     near.vx = -9;
-    update_match();
+    step();
     EXPECT_TRUE(far.active);
     EXPECT_EQ(far.x, 591.0f);
     EXPECT_FALSE(near.active);
@@ -275,7 +275,7 @@ TEST_F(GunsTest, AWrecksBulletsFlyOnAndPushButDoNoHarm) {
 
 TEST_F(GunsTest, BulletsNeverStrikeTheirOwnHelicopter) {
     start_match(0);
-    Helicopter& h = helicopters[0];
+    Helicopter& h = match.helicopters[0];
     h.x = 300;
     h.y = 200;
     Bullet& b = h.bullets[0];
@@ -283,7 +283,7 @@ TEST_F(GunsTest, BulletsNeverStrikeTheirOwnHelicopter) {
     b.x = 350;
     b.y = 220;
     b.vx = 9;
-    update_bullets(0);
+    update_bullets(match, 0, heard);
     EXPECT_TRUE(b.active);
     EXPECT_EQ(h.health, 50);
     EXPECT_EQ(plays(SFX_HIT), 0);
@@ -291,16 +291,16 @@ TEST_F(GunsTest, BulletsNeverStrikeTheirOwnHelicopter) {
 
 TEST_F(GunsTest, AWreckStruckInAStepStaysAtZeroHealthAfterIt) {
     start_match(0);
-    match_steps = 100;
-    Helicopter& wreck = helicopters[1];
+    match.match_steps = 100;
+    Helicopter& wreck = match.helicopters[1];
     wreck.health = 0;
     wreck.wreck_landed = true;
-    Bullet& b = helicopters[0].bullets[0];
+    Bullet& b = match.helicopters[0].bullets[0];
     b.active = true;
     b.x = 160 + 5;
     b.y = ground_line_of(0) + 10;
     b.vx = -9;
-    update_match();
+    step();
     EXPECT_FALSE(b.active);
     EXPECT_EQ(wreck.health, 0);
     EXPECT_FLOAT_EQ(wreck.vx, -0.36 + 0.03) << "pushed, then drag";

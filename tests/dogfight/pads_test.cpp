@@ -69,14 +69,14 @@ TEST_F(PadMatchTest, EachPadFliesItsOwnHelicopterWhereItIsListenedTo) {
             rest_scripted_pads();
             in.apply(in.pad);
             read_pads();
-            prepare_control_read(sit.steps, sit.computer, sit.dead);
-            read_controls();
+            prepare_control_read(match, sit.steps, sit.computer, sit.dead);
+            read_controls(match, held());
             const int i = in.pad;
             bool listened = in.flag && i < sit.pads && i != sit.dead && !(i == 1 && sit.computer) &&
                             !(in.flag == &Helicopter::fire && sit.steps <= 10);
             for (int h = 0; h < 2; h++)
                 for (auto f : CONTROL_FLAGS)
-                    EXPECT_EQ(helicopters[h].*f, listened && h == i && f == in.flag) << "helicopter " << h + 1;
+                    EXPECT_EQ(match.helicopters[h].*f, listened && h == i && f == in.flag) << "helicopter " << h + 1;
         }
         remove_scripted_pads();
     }
@@ -84,7 +84,7 @@ TEST_F(PadMatchTest, EachPadFliesItsOwnHelicopterWhereItIsListenedTo) {
 
 TEST_F(PadMatchTest, PadAndKeyboardAreReadTogether) {
     start_match(0);
-    match_steps = 11;
+    match.match_steps = 11;
     struct Case {
         const char* name;
         int pads;
@@ -108,9 +108,9 @@ TEST_F(PadMatchTest, PadAndKeyboardAreReadTogether) {
         c.pad_state();
         hold(c.keys);
         read_pads();
-        read_controls();
+        read_controls(match, held());
         for (int h = 0; h < 2; h++) {
-            const Helicopter& heli = helicopters[h];
+            const Helicopter& heli = match.helicopters[h];
             std::string got;
             if (heli.up) got += 'u';
             if (heli.down) got += 'd';
@@ -148,8 +148,8 @@ TEST_F(PadMatchTest, StartSharesTheLatchOfP) {
         set_pad_button(0, 7, script[n].start1);
         set_pad_button(1, 7, script[n].start2);
         read_pads();
-        update_match();
-        EXPECT_EQ(paused, script[n].paused) << "step " << n + 1;
+        step();
+        EXPECT_EQ(match.paused, script[n].paused) << "step " << n + 1;
     }
 }
 
@@ -159,14 +159,14 @@ TEST_F(PadMatchTest, BackLeavesForTheMenuAsEscDoes) {
             SCOPED_TRACE(testing::Message() << "pad " << pad + 1 << (was_paused ? ", paused" : ""));
             start_match(1);
             install_scripted_pads(2);
-            paused = was_paused;
-            match_steps = 5;
+            match.paused = was_paused;
+            match.match_steps = 5;
             set_pad_button(pad, 6, true);
             read_pads();
-            update_match();
+            step();
             EXPECT_EQ(GameState, STATE_MENU);
-            EXPECT_EQ(paused, was_paused);
-            EXPECT_EQ(match_steps, 6);
+            EXPECT_EQ(match.paused, was_paused);
+            EXPECT_EQ(match.match_steps, 6);
             EXPECT_TRUE(match_sounds_stopped_first());
             remove_scripted_pads();
         }
@@ -179,9 +179,9 @@ TEST_F(PadMatchTest, BackWithAnArmedRestartStaysInTheMatch) {
     set_pad_button(0, 6, true);
     key[KEY_F6] = 1;
     read_pads();
-    update_match();
+    step();
     EXPECT_EQ(GameState, STATE_ONE_PLAYER);
-    EXPECT_EQ(match_steps, 0);
+    EXPECT_EQ(match.match_steps, 0);
 }
 
 // The flight record of a helicopter as the logic left it.
@@ -224,7 +224,7 @@ TEST_F(PadMatchTest, AgainstTheComputerTheSecondPadDoesNothing) {
     std::vector<Flown> runs[2];
     for (int run = 0; run < 2; run++) {
         start_match(2, STATE_ONE_PLAYER);
-        ASSERT_TRUE(versus_computer);
+        ASSERT_TRUE(match.versus_computer);
         install_scripted_pads(2);
         set_pad_stick(0, 0, 0, -127);  // Player 1 climbs away so the pilot has something to do
         if (run == 1) {
@@ -234,8 +234,8 @@ TEST_F(PadMatchTest, AgainstTheComputerTheSecondPadDoesNothing) {
         }
         for (int n = 0; n < 120; n++) {
             read_pads();
-            update_match();
-            runs[run].push_back(flown(helicopters[1]));
+            step();
+            runs[run].push_back(flown(match.helicopters[1]));
         }
         remove_scripted_pads();
     }
@@ -256,27 +256,27 @@ struct Carried {
     SkyObject precipitation[PRECIPITATION_SLOTS];
     Helicopter helicopters[2];
     int collision_cooldown;
-    bool paused, versus_computer, pause_armed, restart_armed;
+    bool paused, match.versus_computer, match.pause_armed, match.restart_armed;
 
     void save() {
-        std::copy(std::begin(::clouds), std::end(::clouds), clouds);
-        std::copy(std::begin(::precipitation), std::end(::precipitation), precipitation);
-        std::copy(std::begin(::helicopters), std::end(::helicopters), helicopters);
-        collision_cooldown = ::collision_cooldown;
-        paused = ::paused;
-        versus_computer = ::versus_computer;
-        pause_armed = ::pause_armed;
-        restart_armed = ::restart_armed;
+        std::copy(std::begin(::clouds), std::end(::clouds), match.clouds);
+        std::copy(std::begin(::precipitation), std::end(::precipitation), match.precipitation);
+        std::copy(std::begin(::helicopters), std::end(::helicopters), match.helicopters);
+        match.collision_cooldown = ::collision_cooldown;
+        match.paused = ::paused;
+        match.versus_computer = ::versus_computer;
+        match.pause_armed = ::pause_armed;
+        match.restart_armed = ::restart_armed;
     }
     void restore() const {
-        std::copy(std::begin(clouds), std::end(clouds), ::clouds);
-        std::copy(std::begin(precipitation), std::end(precipitation), ::precipitation);
-        std::copy(std::begin(helicopters), std::end(helicopters), ::helicopters);
-        ::collision_cooldown = collision_cooldown;
-        ::paused = paused;
-        ::versus_computer = versus_computer;
-        ::pause_armed = pause_armed;
-        ::restart_armed = restart_armed;
+        std::copy(std::begin(match.clouds), std::end(match.clouds), ::clouds);
+        std::copy(std::begin(match.precipitation), std::end(match.precipitation), ::precipitation);
+        std::copy(std::begin(match.helicopters), std::end(match.helicopters), ::helicopters);
+        ::collision_cooldown = match.collision_cooldown;
+        ::paused = match.paused;
+        ::versus_computer = match.versus_computer;
+        ::pause_armed = match.pause_armed;
+        ::restart_armed = match.restart_armed;
     }
 };
 
@@ -302,8 +302,8 @@ TEST_F(PadMatchTest, PadsAtRestChangeNothingStepForStep) {
                 for (int k : keys)
                     if (script() % 100 < (k == KEY_P || k == KEY_F5 || k == KEY_F6 ? 1u : 30u)) key[k] = 1;
                 read_pads();
-                update_match();
-                for (int h = 0; h < 2; h++) runs[run][h].push_back(flown(helicopters[h]));
+                step();
+                for (int h = 0; h < 2; h++) runs[run][h].push_back(flown(match.helicopters[h]));
             }
             next_rand[run] = rand();
             remove_scripted_pads();

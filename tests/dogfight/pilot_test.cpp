@@ -112,11 +112,11 @@ TEST_F(PilotTest, DecisionsAtTheEdgesOfItsRules) {
         for (const Case& c : CASES) {
             SCOPED_TRACE(testing::Message() << c.name << ", flying helicopter " << index + 1);
             start_match(0);
-            Helicopter& own = helicopters[index];
-            Helicopter& opponent = helicopters[1 - index];
+            Helicopter& own = match.helicopters[index];
+            Helicopter& opponent = match.helicopters[1 - index];
             place(own, c.own);
             place(opponent, c.opponent);
-            computer_pilot(index);
+            computer_pilot(match, index);
             EXPECT_EQ(own.fire, c.expect.fire) << "fire";
             EXPECT_EQ(own.left, c.expect.left) << "left";
             EXPECT_EQ(own.right, c.expect.right) << "right";
@@ -133,21 +133,21 @@ TEST_F(PilotTest, DecisionsAtTheEdgesOfItsRules) {
 TEST_F(PilotTest, FlyingAgainstTheComputerTheGunIsOpenFromTheFirstStep) {
     start_match(0, STATE_ONE_PLAYER);
     // Level on the ground, 560 apart: out of reach. Bring helicopter 1 within reach.
-    helicopters[0].x = 300;
-    update_match();
-    EXPECT_EQ(match_steps, 1);
-    EXPECT_EQ(helicopters[1].ammo, 19) << "the pilot fires in the first step";
-    EXPECT_EQ(helicopters[0].ammo, 20);
+    match.helicopters[0].x = 300;
+    step();
+    EXPECT_EQ(match.match_steps, 1);
+    EXPECT_EQ(match.helicopters[1].ammo, 19) << "the pilot fires in the first step";
+    EXPECT_EQ(match.helicopters[0].ammo, 20);
 }
 
 TEST_F(PilotTest, APilotWhoseHelicopterIsDestroyedStillDecidesButNothingHappens) {
     start_match(0, STATE_ONE_PLAYER);
-    match_steps = 100;
-    helicopters[0].x = 300;  // level and in reach
-    Helicopter& wreck = helicopters[1];
+    match.match_steps = 100;
+    match.helicopters[0].x = 300;  // level and in reach
+    Helicopter& wreck = match.helicopters[1];
     wreck.health = 0;
     wreck.wreck_landed = true;
-    update_match();
+    step();
     EXPECT_TRUE(wreck.fire) << "the pilot still chose to fire";
     EXPECT_EQ(wreck.ammo, 20);
     EXPECT_EQ(plays(SFX_SHOT), 0);

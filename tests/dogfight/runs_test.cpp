@@ -17,8 +17,8 @@ bool finite(float v) { return std::isfinite(v); }
 std::string broken_rule() {
     std::ostringstream out;
     for (int i = 0; i < 2; i++) {
-        const Helicopter& h = helicopters[i];
-        const int ground = 600 - h.height - ground_sprites[scene].h;
+        const Helicopter& h = match.helicopters[i];
+        const int ground = 600 - h.height - ground_sprites[match.scene].h;
         if (h.health < 0 || h.health > 50) out << "helicopter " << i + 1 << " health " << h.health << "; ";
         if (h.ammo < 0 || h.ammo > 20 || h.ammo_max != 20)
             out << "helicopter " << i + 1 << " ammo " << h.ammo << "/" << h.ammo_max << "; ";
@@ -37,17 +37,17 @@ std::string broken_rule() {
         }
         if (active > 15) out << "helicopter " << i + 1 << " has " << active << " bullets; ";
     }
-    if (helicopters[0].health == 0 && helicopters[1].health == 0) out << "both destroyed; ";
-    for (int i = 0; i < cloud_count; i++)
-        if (!finite(clouds[i].x) || !finite(clouds[i].y)) out << "cloud " << i << " not finite; ";
-    for (const SkyObject& p : precipitation)
+    if (match.helicopters[0].health == 0 && match.helicopters[1].health == 0) out << "both destroyed; ";
+    for (int i = 0; i < match.cloud_count; i++)
+        if (!finite(match.clouds[i].x) || !finite(match.clouds[i].y)) out << "cloud " << i << " not finite; ";
+    for (const SkyObject& p : match.precipitation)
         if (!finite(p.x) || !finite(p.y)) out << "particle not finite; ";
     return out.str();
 }
 
 // Holds the keys that helicopter 1's flags ask for, as a player would.
 void press_keys_for_player_one() {
-    const Helicopter& h = helicopters[0];
+    const Helicopter& h = match.helicopters[0];
     key[KEY_UP] = h.up;
     key[KEY_DOWN] = h.down;
     key[KEY_LEFT] = h.left;
@@ -59,16 +59,16 @@ TEST_F(RunsTest, AThousandStepsOfComputerPilotsInEachScene) {
     for (int s = 0; s < 3; s++) {
         SCOPED_TRACE(testing::Message() << "scene " << s);
         start_match(s, STATE_ONE_PLAYER);
-        for (int step = 1; step <= 1000; step++) {
-            computer_pilot(0);  // the pilot's choice for helicopter 1 becomes its player's keys
-            press_keys_for_player_one();
-            update_match();
-            const std::string broken = broken_rule();
-            ASSERT_EQ(broken, "") << "after step " << step;
+        for (int n = 1; n <= 1000; n++) {
+            computer_pilot(match, 0);  // the pilot's choice for helicopter 1 becomes its player's keys
+            press_keys_for_player_one(match);
+            step();
+            const std::string broken = broken_rule(match);
+            ASSERT_EQ(broken, "") << "after step " << n;
         }
         EXPECT_GT(plays(SFX_SHOT), 20) << "both pilots fought";
         EXPECT_GT(plays(SFX_HIT), 0);
-        EXPECT_EQ(match_steps, 1000);
+        EXPECT_EQ(match.match_steps, 1000);
         EXPECT_EQ(plays(SFX_ENGINE), 1);
         EXPECT_EQ(plays(SFX_RAIN), s == 1 ? 1 : 0);
     }
@@ -99,34 +99,34 @@ TEST_F(RunsTest, AMillionStepsOfRandomPlayStaySound) {
     sound_log = nullptr;  // a million steps of sounds need not be kept
     srand(4242);
     GameState = STATE_TWO_PLAYER;
-    new_match();
+    set_up();
 
     long steps_in[3][2] = {};  // by scene and by computer opponent
     long paused_steps = 0, wreck_steps = 0, restarts = 0, menu_visits = 0;
-    for (long step = 1; step <= 1000000; step++) {
+    for (long n = 1; n <= 1000000; n++) {
         for (int k : control_keys) dice.flip_now_and_then(k, 12);
         // the match keys are tapped, not held for long
         key[KEY_F5] = dice.one_in(4000);
         key[KEY_F6] = dice.one_in(4000);
-        key[KEY_P] = paused ? dice.one_in(40) : dice.one_in(3000);
+        key[KEY_P] = match.paused ? dice.one_in(40) : dice.one_in(3000);
         key[KEY_ESC] = dice.one_in(30000);
 
-        update_match();
-        if (match_steps == 0) restarts++;  // set up again in this step
+        step();
+        if (match.match_steps == 0) restarts++;  // set up again in this step
         if (GameState == STATE_MENU) {
             // back in the menu: the player starts a new match of either kind
             menu_visits++;
             GameState = dice.one_in(2) ? STATE_ONE_PLAYER : STATE_TWO_PLAYER;
-            new_match();
+            set_up();
         }
 
         const std::string broken = broken_rule();
         if (!broken.empty()) {
-            FAIL() << "after step " << step << ": " << broken;
+            FAIL() << "after step " << n << ": " << broken;
         }
-        steps_in[scene][versus_computer ? 1 : 0]++;
-        if (paused) paused_steps++;
-        if (helicopters[0].health == 0 || helicopters[1].health == 0) wreck_steps++;
+        steps_in[match.scene][match.versus_computer ? 1 : 0]++;
+        if (match.paused) paused_steps++;
+        if (match.helicopters[0].health == 0 || match.helicopters[1].health == 0) wreck_steps++;
     }
 
     for (int s = 0; s < 3; s++)

@@ -6,8 +6,8 @@ namespace {
 using SetupTest = MatchTest;
 
 // Leaves every field of both helicopters far from its start value.
-void dirty_helicopters() {
-    for (Helicopter& h : helicopters) {
+void dirty_helicopters(Match& m) {
+    for (Helicopter& h : m.helicopters) {
         h.up = h.down = h.left = h.right = h.fire = true;
         h.x = h.y = 333;
         h.vx = h.vy = 3;
@@ -30,14 +30,14 @@ void dirty_helicopters() {
 TEST_F(SetupTest, BothHelicoptersStandOnTheGroundFacingEachOtherFullyArmed) {
     for (int s = 0; s < 3; s++) {
         SCOPED_TRACE(testing::Message() << "scene " << s);
-        dirty_helicopters();
-        match_steps = 77;
+        dirty_helicopters(match);
+        match.match_steps = 77;
         start_match(s);
-        EXPECT_EQ(match_steps, 0);
+        EXPECT_EQ(match.match_steps, 0);
         struct Expect { float x; int facing; float rotor; int body_w; } expect[2] = {
             {640, 0, 0, 487}, {80, 1, 70, 487}};
         for (int i = 0; i < 2; i++) {
-            const Helicopter& h = helicopters[i];
+            const Helicopter& h = match.helicopters[i];
             EXPECT_EQ(h.x, expect[i].x);
             EXPECT_EQ(h.y, (float)ground_line_of(s));
             EXPECT_EQ(h.vx, 0.0f);
@@ -77,13 +77,13 @@ int cloud_picture(const SkyObject& c) {
 TEST_F(SetupTest, CloudsLieInTheirBandsWithAllowedPicturesAndDrift) {
     const int counts[3] = {20, 40, 16};
     for (unsigned seed = 1; seed <= 60; seed++) {
-        srand(seed);
-        new_match();
-        SCOPED_TRACE(testing::Message() << "seed " << seed << " scene " << scene);
-        const int g = GROUND_H[scene];
-        ASSERT_EQ(cloud_count, counts[scene]);
-        for (int i = 0; i < cloud_count; i++) {
-            const SkyObject& c = clouds[i];
+        match.random = random_from_seed(seed);
+        set_up();
+        SCOPED_TRACE(testing::Message() << "seed " << seed << " scene " << match.scene);
+        const int g = GROUND_H[match.scene];
+        ASSERT_EQ(match.cloud_count, counts[match.scene]);
+        for (int i = 0; i < match.cloud_count; i++) {
+            const SkyObject& c = match.clouds[i];
             SCOPED_TRACE(i);
             const int k = cloud_picture(c);
             ASSERT_GE(k, 0);
@@ -115,11 +115,11 @@ TEST_F(SetupTest, LowCloudsAndFrontLayerAndHighPicturesAllOccur) {
     // Over many matches every band, layer and picture shows up where allowed.
     bool low = false, front = false, back_low = false, high_picture = false;
     for (unsigned seed = 1; seed <= 40; seed++) {
-        srand(seed);
-        new_match();
-        const int g = GROUND_H[scene];
-        for (int i = 0; i < cloud_count; i++) {
-            const SkyObject& c = clouds[i];
+        match.random = random_from_seed(seed);
+        set_up();
+        const int g = GROUND_H[match.scene];
+        for (int i = 0; i < match.cloud_count; i++) {
+            const SkyObject& c = match.clouds[i];
             if (c.y >= 600 - 6 * g) low = true;
             if (c.layer == 0) front = true;
             if (c.y > 100 && c.layer == 1) back_low = true;
@@ -141,8 +141,8 @@ TEST_F(SetupTest, RainAndSnowFallAtTheirSpeedsFromTheirRanges) {
         SCOPED_TRACE(testing::Message() << "scene " << c.scene);
         start_match(c.scene);
         bool seen[10] = {};
-        for (int i = 0; i < precipitation_count; i++) {
-            const SkyObject& p = precipitation[i];
+        for (int i = 0; i < match.precipitation_count; i++) {
+            const SkyObject& p = match.precipitation[i];
             EXPECT_EQ(p.sprite.w, c.w);
             EXPECT_EQ(p.vx, c.vx);
             EXPECT_EQ(p.vy, std::floor(p.vy));
@@ -169,28 +169,30 @@ TEST_F(SetupTest, ModeFollowsTheScreenState) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "state " << c.state << " before " << c.before);
         GameState = c.state;
-        versus_computer = c.before;
-        new_match();
-        EXPECT_EQ(versus_computer, c.after);
+        heard.game_state = c.state;
+        match.versus_computer = c.before;
+        new_match(match, c.state, heard);
+        EXPECT_EQ(match.versus_computer, c.after);
+        EXPECT_EQ(heard.game_state, c.state);
         EXPECT_EQ(GameState, c.state);
     }
 }
 
 TEST_F(SetupTest, ACloudKeepsItsDriftFromMatchToMatch) {
-    for (SkyObject& c : clouds) c.vx = 0;
+    for (SkyObject& c : match.clouds) c.vx = 0;
     start_match(1);  // 40 clouds: every one draws its drift
     float first[40];
-    for (int i = 0; i < 40; i++) first[i] = clouds[i].vx;
+    for (int i = 0; i < 40; i++) first[i] = match.clouds[i].vx;
     for (int s : {0, 2, 1, 1}) {
         start_match(s);
-        for (int i = 0; i < 40; i++) EXPECT_EQ(clouds[i].vx, first[i]) << "cloud " << i << " scene " << s;
+        for (int i = 0; i < 40; i++) EXPECT_EQ(match.clouds[i].vx, first[i]) << "cloud " << i << " scene " << s;
     }
 }
 
 TEST_F(SetupTest, EveryCloudInUseIsPlacedAfresh) {
     // A rain match after a snow match uses 24 clouds the snow left untouched.
     start_match(2);
-    for (SkyObject& c : clouds) {
+    for (SkyObject& c : match.clouds) {
         c.y = -1000;
         c.x = -5000;
         c.layer = 7;
@@ -198,21 +200,21 @@ TEST_F(SetupTest, EveryCloudInUseIsPlacedAfresh) {
     }
     start_match(1);
     for (int i = 0; i < 40; i++) {
-        EXPECT_GE(clouds[i].y, 0.0f) << i;
-        EXPECT_GE(clouds[i].x, -200.0f) << i;
-        EXPECT_NE(clouds[i].layer, 7.0f) << i;
-        EXPECT_GE(cloud_picture(clouds[i]), 0) << i;
+        EXPECT_GE(match.clouds[i].y, 0.0f) << i;
+        EXPECT_GE(match.clouds[i].x, -200.0f) << i;
+        EXPECT_NE(match.clouds[i].layer, 7.0f) << i;
+        EXPECT_GE(cloud_picture(match.clouds[i]), 0) << i;
     }
 }
 
 TEST_F(SetupTest, ClearWeatherLeavesTheParticlesAlone) {
-    for (SkyObject& p : precipitation) {
+    for (SkyObject& p : match.precipitation) {
         p.x = 1234;
         p.y = -77;
         p.vy = 42;
     }
     start_match(0);
-    for (const SkyObject& p : precipitation) {
+    for (const SkyObject& p : match.precipitation) {
         EXPECT_EQ(p.x, 1234.0f);
         EXPECT_EQ(p.y, -77.0f);
         EXPECT_EQ(p.vy, 42.0f);
@@ -220,26 +222,26 @@ TEST_F(SetupTest, ClearWeatherLeavesTheParticlesAlone) {
 }
 
 TEST_F(SetupTest, SilencesTheLastMatchAndKeepsPauseAndCooldown) {
-    paused = true;
-    collision_cooldown = 6;
-    match_steps = 300;
-    new_match();
+    match.paused = true;
+    match.collision_cooldown = 6;
+    match.match_steps = 300;
+    set_up();
     EXPECT_EQ(sounds.size(), 4u);
     EXPECT_TRUE(match_sounds_stopped_first());
-    EXPECT_TRUE(paused);
-    EXPECT_EQ(collision_cooldown, 6);
-    EXPECT_EQ(match_steps, 0);
+    EXPECT_TRUE(match.paused);
+    EXPECT_EQ(match.collision_cooldown, 6);
+    EXPECT_EQ(match.match_steps, 0);
 }
 
 TEST_F(SetupTest, EverySceneComesUpAndCanRepeat) {
     int count[3] = {};
     int repeats = 0, last = -1;
-    srand(99);
+    match.random = random_from_seed(99);
     for (int n = 0; n < 200; n++) {
-        new_match();
-        count[scene]++;
-        if (scene == last) repeats++;
-        last = scene;
+        set_up();
+        count[match.scene]++;
+        if (match.scene == last) repeats++;
+        last = match.scene;
     }
     for (int s = 0; s < 3; s++) EXPECT_GT(count[s], 30) << "scene " << s;
     EXPECT_GT(repeats, 0);

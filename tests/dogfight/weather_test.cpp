@@ -6,8 +6,8 @@ namespace {
 using WeatherTest = MatchTest;
 
 // Parks every particle where it neither leaves the screen nor reaches the ground.
-void park_particles() {
-    for (SkyObject& p : precipitation) {
+void park_particles(Match& m) {
+    for (SkyObject& p : m.precipitation) {
         p.x = 100;
         p.y = 100;
         p.vx = 0;
@@ -34,48 +34,48 @@ TEST_F(WeatherTest, ParticlesStartAgainAtTheTopWhenTheyLeave) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         start_match(c.scene);
-        park_particles();
-        SkyObject& p = precipitation[7];
+        park_particles(match);
+        SkyObject& p = match.precipitation[7];
         p.x = c.x;
         p.y = c.y;
         p.vx = c.vx;
         p.vy = c.vy;
         srand(321);
         const int r1 = rand(), r2 = rand(), r3 = rand();
-        srand(321);
-        update_precipitation();
+        match.random = random_from_seed(321);
+        update_precipitation(match);
         const int w = c.scene == 1 ? DROP_W : FLAKE_W;
         if (c.respawns) {
             EXPECT_EQ(p.x, (float)(r1 % 800 - w / 2 - (c.scene == 1 ? 40 : 0)));
             EXPECT_EQ(p.y, (float)-(r2 % 30));
-            EXPECT_EQ(rand(), r3) << "two random numbers per re-spawn, once";
+            EXPECT_EQ(next_random(match.random), r3) << "two random numbers per re-spawn, once";
         } else {
             EXPECT_EQ(p.x, c.x + c.vx);
             EXPECT_EQ(p.y, c.y + c.vy);
-            EXPECT_EQ(rand(), r1);
+            EXPECT_EQ(next_random(match.random), r1);
         }
         EXPECT_EQ(p.vx, c.vx) << "speeds are kept";
         EXPECT_EQ(p.vy, c.vy);
-        EXPECT_EQ(precipitation[8].y, 100.0f);
+        EXPECT_EQ(match.precipitation[8].y, 100.0f);
     }
 }
 
 TEST_F(WeatherTest, ClearWeatherMovesNoParticle) {
     start_match(0);
-    for (SkyObject& p : precipitation) {
+    for (SkyObject& p : match.precipitation) {
         p.x = 900;
         p.y = 900;
         p.vx = p.vy = 1;
     }
     srand(8);
     const int r1 = rand();
-    srand(8);
-    update_precipitation();
-    for (const SkyObject& p : precipitation) {
+    match.random = random_from_seed(8);
+    update_precipitation(match);
+    for (const SkyObject& p : match.precipitation) {
         EXPECT_EQ(p.x, 900.0f);
         EXPECT_EQ(p.y, 900.0f);
     }
-    EXPECT_EQ(rand(), r1);
+    EXPECT_EQ(next_random(match.random), r1);
 }
 
 TEST_F(WeatherTest, CloudsWrapRoundTheScreen) {
@@ -95,18 +95,18 @@ TEST_F(WeatherTest, CloudsWrapRoundTheScreen) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (int i = 0; i < 40; i++) {
-            clouds[i].sprite = {CLOUD_W[0], CLOUD_H[0], nullptr};
-            clouds[i].x = c.x;
-            clouds[i].y = 50;
-            clouds[i].vx = c.vx;
-            clouds[i].vy = c.vy;
+            match.clouds[i].sprite = {CLOUD_W[0], CLOUD_H[0], nullptr};
+            match.clouds[i].x = c.x;
+            match.clouds[i].y = 50;
+            match.clouds[i].vx = c.vx;
+            match.clouds[i].vy = c.vy;
         }
-        update_clouds();
-        for (int i = 0; i < cloud_count; i++) {
-            EXPECT_EQ(clouds[i].x, c.x2) << i;
-            EXPECT_EQ(clouds[i].y, c.y2) << i;
+        update_clouds(match);
+        for (int i = 0; i < match.cloud_count; i++) {
+            EXPECT_EQ(match.clouds[i].x, c.x2) << i;
+            EXPECT_EQ(match.clouds[i].y, c.y2) << i;
         }
-        EXPECT_EQ(clouds[cloud_count].x, c.x) << "clouds not in use stay put";
+        EXPECT_EQ(match.clouds[match.cloud_count].x, c.x) << "clouds not in use stay put";
     }
 }
 
@@ -153,18 +153,18 @@ TEST_F(WeatherTest, ContactDamagesSoundsAndPushesApart) {
         const Body* before[2] = {&c.a, &c.b};
         const Body* after[2] = {&c.a2, &c.b2};
         for (int i = 0; i < 2; i++) {
-            Helicopter& h = helicopters[i];
+            Helicopter& h = match.helicopters[i];
             h.x = before[i]->x;
             h.y = before[i]->y;
             h.vx = before[i]->vx;
             h.vy = before[i]->vy;
             h.health = before[i]->health;
         }
-        collision_cooldown = c.cooldown;
-        collide_helicopters();
+        match.collision_cooldown = c.cooldown;
+        collide_helicopters(match, heard);
         for (int i = 0; i < 2; i++) {
             SCOPED_TRACE(testing::Message() << "helicopter " << i + 1);
-            const Helicopter& h = helicopters[i];
+            const Helicopter& h = match.helicopters[i];
             EXPECT_EQ(h.x, after[i]->x);
             EXPECT_EQ(h.y, after[i]->y);
             EXPECT_FLOAT_EQ(h.vx, after[i]->vx);
@@ -172,30 +172,30 @@ TEST_F(WeatherTest, ContactDamagesSoundsAndPushesApart) {
             EXPECT_EQ(h.health, after[i]->health);
         }
         EXPECT_EQ(plays(SFX_HIT), c.hit ? 1 : 0);
-        EXPECT_EQ(collision_cooldown, c.cooldown2);
+        EXPECT_EQ(match.collision_cooldown, c.cooldown2);
     }
 }
 
 TEST_F(WeatherTest, SpeedAfterContactIsExactlySevenTenthsFromRest) {
     start_match(0);
-    helicopters[0].x = 300;
-    helicopters[1].x = 350;
-    helicopters[0].y = helicopters[1].y = 200;
-    collide_helicopters();
-    EXPECT_EQ(helicopters[0].vx, (float)-0.7);
-    EXPECT_EQ(helicopters[1].vx, (float)0.7);
+    match.helicopters[0].x = 300;
+    match.helicopters[1].x = 350;
+    match.helicopters[0].y = match.helicopters[1].y = 200;
+    collide_helicopters(match, heard);
+    EXPECT_EQ(match.helicopters[0].vx, (float)-0.7);
+    EXPECT_EQ(match.helicopters[1].vx, (float)0.7);
 }
 
 TEST_F(WeatherTest, DamagingContactsComeAtLeastTenStepsApart) {
     start_match(0);
     std::vector<int> damaging;
     for (int n = 0; n < 25; n++) {
-        helicopters[0].x = 300;  // held in contact
-        helicopters[1].x = 320;
-        helicopters[0].y = helicopters[1].y = 200;
-        const int before = helicopters[0].health;
-        collide_helicopters();
-        if (helicopters[0].health < before) damaging.push_back(n);
+        match.helicopters[0].x = 300;  // held in contact
+        match.helicopters[1].x = 320;
+        match.helicopters[0].y = match.helicopters[1].y = 200;
+        const int before = match.helicopters[0].health;
+        collide_helicopters(match, heard);
+        if (match.helicopters[0].health < before) damaging.push_back(n);
     }
     EXPECT_EQ(damaging, (std::vector<int>{0, 10, 20}));
     EXPECT_EQ(plays(SFX_HIT), 3);
@@ -203,38 +203,38 @@ TEST_F(WeatherTest, DamagingContactsComeAtLeastTenStepsApart) {
 
 TEST_F(WeatherTest, CooldownCarriesOverIntoANewMatch) {
     start_match(0);
-    collision_cooldown = 7;
+    match.collision_cooldown = 7;
     start_match(1);
-    EXPECT_EQ(collision_cooldown, 7);
+    EXPECT_EQ(match.collision_cooldown, 7);
 }
 
 TEST_F(WeatherTest, TouchingAWreckInAStepLeavesItAtZeroAndTheLivingOneUnhurt) {
     for (int wreck = 0; wreck < 2; wreck++) {
         SCOPED_TRACE(testing::Message() << "wreck is helicopter " << wreck + 1);
         start_match(0);
-        collision_cooldown = 0;  // a restart leaves the last match's cooldown running
-        match_steps = 100;
-        helicopters[wreck].health = 0;
-        helicopters[wreck].wreck_landed = true;
-        helicopters[0].x = 340;
-        helicopters[1].x = 300;
-        update_match();
-        EXPECT_EQ(helicopters[wreck].health, 0);
-        EXPECT_EQ(helicopters[1 - wreck].health, 50);
-        EXPECT_EQ(helicopters[0].x, 341 + helicopters[0].vx) << "pushed apart, then moved";
+        match.collision_cooldown = 0;  // a restart leaves the last match's cooldown running
+        match.match_steps = 100;
+        match.helicopters[wreck].health = 0;
+        match.helicopters[wreck].wreck_landed = true;
+        match.helicopters[0].x = 340;
+        match.helicopters[1].x = 300;
+        step();
+        EXPECT_EQ(match.helicopters[wreck].health, 0);
+        EXPECT_EQ(match.helicopters[1 - wreck].health, 50);
+        EXPECT_EQ(match.helicopters[0].x, 341 + match.helicopters[0].vx) << "pushed apart, then moved";
         EXPECT_EQ(plays(SFX_HIT), 1);
     }
 }
 
 TEST_F(WeatherTest, BothAtOnePointOnlyHelicopterOneIsDestroyed) {
     start_match(1);
-    match_steps = 100;
-    helicopters[0].health = helicopters[1].health = 1;
-    helicopters[0].x = 300;
-    helicopters[1].x = 330;
-    update_match();
-    EXPECT_EQ(helicopters[0].health, 0);
-    EXPECT_EQ(helicopters[1].health, 1);
+    match.match_steps = 100;
+    match.helicopters[0].health = match.helicopters[1].health = 1;
+    match.helicopters[0].x = 300;
+    match.helicopters[1].x = 330;
+    step();
+    EXPECT_EQ(match.helicopters[0].health, 0);
+    EXPECT_EQ(match.helicopters[1].health, 1);
     EXPECT_EQ(plays(SFX_CRASH), 1) << "destroyed standing on the ground";
 }
 
