@@ -77,4 +77,28 @@ if(NOT ROTORDUEL_SANITIZE)
     COMMAND sh -c "rm -rf fuzz-work && mkdir -p fuzz-work && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp '${FUZZ_BIN}' -max_total_time=20 -max_len=200000 -rss_limit_mb=2048 fuzz-work '${CMAKE_SOURCE_DIR}/fuzz/seeds' '${CMAKE_SOURCE_DIR}/fuzz/corpus'"
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set_tests_properties(fuzz_datafile_whole_path PROPERTIES TIMEOUT 120 COST 500)
+
+  # ---- replay_fuzz: libFuzzer over the recording reader and the matches it reads ----
+  # The reader and the match's own bytes are built with the fuzzer's
+  # instrumentation; the rest of the game comes from its library as built.
+  set(REPLAY_FUZZ_BIN ${CMAKE_BINARY_DIR}/replay_fuzz)
+  set(REPLAY_FUZZ_SOURCES
+    ${CMAKE_SOURCE_DIR}/fuzz/replay_fuzz.cpp
+    ${CMAKE_SOURCE_DIR}/src/replay.cpp
+    ${CMAKE_SOURCE_DIR}/src/dogfight/snapshot.cpp
+    ${CMAKE_SOURCE_DIR}/src/dogfight/controls.cpp)
+  add_custom_command(
+    OUTPUT ${REPLAY_FUZZ_BIN}
+    COMMAND ${CLANGXX_FOR_FUZZ} -std=c++17 -O1 -g -ffp-contract=off -fsanitize=fuzzer,address,undefined
+            -I${CMAKE_SOURCE_DIR}/src ${ALLEGRO_CFLAGS}
+            ${REPLAY_FUZZ_SOURCES} $<TARGET_FILE:rotorduel_core> ${ALLEGRO_LDFLAGS} ${X11_LDFLAGS} -lpthread -lm
+            -o ${REPLAY_FUZZ_BIN}
+    DEPENDS ${REPLAY_FUZZ_SOURCES} rotorduel_core ${CMAKE_SOURCE_DIR}/src/replay.h ${CMAKE_SOURCE_DIR}/src/dogfight/match.h
+    COMMENT "Building the recording fuzzer with clang"
+    VERBATIM)
+  add_custom_target(replay_fuzzer ALL DEPENDS ${REPLAY_FUZZ_BIN})
+  add_test(NAME fuzz_replay_reader
+    COMMAND sh -c "rm -rf replay-fuzz-work && mkdir -p replay-fuzz-work && '${REPLAY_FUZZ_BIN}' -max_total_time=15 -max_len=20000 -rss_limit_mb=2048 replay-fuzz-work '${CMAKE_SOURCE_DIR}/fuzz/replay-corpus'"
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  set_tests_properties(fuzz_replay_reader PROPERTIES TIMEOUT 120 COST 400)
 endif()

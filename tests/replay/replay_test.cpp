@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -401,6 +402,38 @@ TEST_F(ReplayTest, VerifyNamesTheFirstStepThatDiffers) {
     EXPECT_EQ(std::string(line).rfind("match 1: against the computer, 130 steps", 0), 0u) << line;
     std::fclose(out);
     std::fclose(err);
+}
+
+// The recording fuzzer's inputs: the recordings the game made (.rdr) still
+// run to every checksum they hold, and anything else is refused with a
+// reason or read into matches that run to their end.
+TEST_F(ReplayTest, EveryFuzzInputIsReadOrRefusedWithAReason) {
+    namespace fs = std::filesystem;
+    int recordings = 0;
+    for (const fs::directory_entry& e : fs::directory_iterator(fs::path(ROTORDUEL_SOURCE_DIR) / "fuzz" / "replay-corpus")) {
+        SCOPED_TRACE(e.path().filename().string());
+        const std::vector<uint8_t> bytes = file_bytes(e.path().string());
+        std::vector<RecordedMatch> matches;
+        std::string error;
+        const bool read = parse_recording(bytes.data(), bytes.size(), matches, error);
+        if (e.path().extension() == ".rdr") {
+            recordings++;
+            ASSERT_TRUE(read) << error;
+            ASSERT_FALSE(matches.empty());
+        }
+        if (!read) {
+            EXPECT_FALSE(error.empty());
+            continue;
+        }
+        for (const RecordedMatch& m : matches) {
+            const MatchVerdict verdict = verify_match(m);
+            EXPECT_TRUE(verdict.set_up);
+            if (e.path().extension() == ".rdr") {
+                EXPECT_TRUE(verdict.agrees) << "differs at step " << verdict.differs_at;
+            }
+        }
+    }
+    EXPECT_GE(recordings, 1);
 }
 
 TEST_F(ReplayTest, InputRecordsPackEveryControlApart) {
