@@ -35,7 +35,7 @@ for option in --help -h --he; do
   run $option
   [ "$status" = 0 ] || fail "$option: status $status"
   [ -z "$err" ] || fail "$option wrote on standard error: $err"
-  for text in "Usage: rotorduel [--help | --version]" "--version" "Keys in a match:" \
+  for text in "Usage: rotorduel [--record FILE]" "rotorduel --replay FILE [--verify]" "--version" "Keys in a match:" \
               "Enter, Space or Right Ctrl fires" "Left Ctrl or Left Shift fires" "F6 restarts" \
               "Keys in the menu:" "Pads (" "Start pauses" \
               "  $build/Graphics.dat" "  $build/Sfx.dat" "  $build/Menu Graphics.dat"; do
@@ -51,7 +51,7 @@ while IFS='|' read -r args bad; do
   run $args
   [ "$status" = 2 ] || fail "'$args': status $status, not 2"
   [ -z "$out" ] || fail "'$args' wrote on standard output: $out"
-  [[ $err == *"Usage: rotorduel [--help | --version]"* ]] || fail "'$args': no usage on standard error: $err"
+  [[ $err == *"Usage: rotorduel [--record FILE]"* ]] || fail "'$args': no usage on standard error: $err"
   [[ $err == "rotorduel: "*"'$bad'"* ]] || fail "'$args': the complaint does not name '$bad': $err"
 done <<'CASES'
 --bogus|--bogus
@@ -60,6 +60,12 @@ done <<'CASES'
 -hx|-x
 --version extra|extra
 extra|extra
+--record|--record
+--replay|--replay
+--record=|--record=
+--verify|--verify
+--record a.rdr --replay b.rdr|--record
+--replay b.rdr --verify extra|extra
 CASES
 
 # A help that cannot be written is a failure, not a silent success.
