@@ -16,7 +16,9 @@
 #include "datafile_load.h"
 #include "dogfight/match.h"
 #include "frame.h"
+#include "match_input.h"
 #include "menu/menu.h"
+#include "sound.h"
 
 namespace {
 
@@ -27,22 +29,26 @@ void load_everything() {
     load_game_data();
 }
 
-// Sets up a match in the given scene: new_match draws the scene at random,
-// so reseed until it comes up.
+MatchEvents heard;  // what the match asks to be heard, emptied before each step
+
+// Sets up the frame's match in the given scene: new_match draws the scene at
+// random, so reseed until it comes up.
 void match_in_scene(int wanted, int state) {
     GameState = state;
     for (unsigned seed = 1;; seed++) {
-        srand(seed);
-        new_match();
-        if (scene == wanted) return;
+        match.random = random_from_seed(seed);
+        heard.sounds.clear();
+        heard.game_state = state;
+        new_match(match, state, heard);
+        if (match.scene == wanted) return;
     }
 }
 
 // A fight under way: both helicopters in the air, one damaged and one facing
 // right, ten bullets of each in flight.
 void stage_fight() {
-    Helicopter& a = helicopters[0];
-    Helicopter& b = helicopters[1];
+    Helicopter& a = match.helicopters[0];
+    Helicopter& b = match.helicopters[1];
     a.x = 500; a.y = 200; a.facing = 0; a.health = 25;
     b.x = 200; b.y = 260; b.facing = 1; b.health = 45;
     for (int i = 0; i < 10; i++) {
@@ -84,7 +90,7 @@ BENCHMARK(BM_DrawBackdrop)->DenseRange(0, 2);
 void BM_DrawMatch(benchmark::State& state) {
     match_in_scene(static_cast<int>(state.range(0)), STATE_TWO_PLAYER);
     stage_fight();
-    for (auto _ : state) draw_match();
+    for (auto _ : state) draw_match(match);
     state.SetLabel(state.range(0) == 0 ? "clear" : state.range(0) == 1 ? "rain" : "snow");
 }
 BENCHMARK(BM_DrawMatch)->DenseRange(0, 2);
@@ -92,8 +98,8 @@ BENCHMARK(BM_DrawMatch)->DenseRange(0, 2);
 void BM_DrawMenu(benchmark::State& state) {
     static const int screens[] = {STATE_MENU, STATE_OPTIONS, STATE_CONTROLS, STATE_CREDITS};
     static const char* names[] = {"menu", "options", "controls", "credits"};
-    srand(1);
-    reset_menu();
+    Random random = random_from_seed(1);
+    reset_menu(random);
     GameState = screens[state.range(0)];
     for (auto _ : state) draw_menu();
     state.SetLabel(names[state.range(0)]);
@@ -104,7 +110,12 @@ void BM_UpdateMatch(benchmark::State& state) {
     match_in_scene(static_cast<int>(state.range(0)), STATE_ONE_PLAYER);
     key[KEY_UP] = 1;
     key[KEY_SPACE] = 1;
-    for (auto _ : state) update_match();
+    // A step as the frame runs one: the keys read, the step, its sounds played.
+    for (auto _ : state) {
+        heard.sounds.clear();
+        update_match(match, read_match_input(), heard);
+        play_sounds(heard.sounds);
+    }
     key[KEY_UP] = 0;
     key[KEY_SPACE] = 0;
     state.SetLabel(state.range(0) == 0 ? "clear" : state.range(0) == 1 ? "rain" : "snow");
@@ -113,7 +124,13 @@ BENCHMARK(BM_UpdateMatch)->DenseRange(0, 2);
 
 void BM_NewMatch(benchmark::State& state) {
     GameState = STATE_TWO_PLAYER;
-    for (auto _ : state) new_match();
+    heard.game_state = STATE_TWO_PLAYER;
+    // The setup and the stopping of the last match's sounds it asks for.
+    for (auto _ : state) {
+        heard.sounds.clear();
+        new_match(match, STATE_TWO_PLAYER, heard);
+        play_sounds(heard.sounds);
+    }
 }
 BENCHMARK(BM_NewMatch);
 

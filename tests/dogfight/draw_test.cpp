@@ -10,8 +10,8 @@
 
 #include "allegro_env.h"
 #include "dogfight/match.h"
-#include "frame.h"
 #include "headless_screen.h"
+#include "state.h"
 
 namespace {
 
@@ -45,12 +45,11 @@ protected:
     BITMAP* tail_rotor[3];
     BITMAP* main_rotor[3];
 
-    // Everything the drawing reads or writes, put back after each test.
+    Match match;  // the match drawn: a value of the test's own
+
+    // Every picture the drawing reads, put back after each test.
     DATAFILE* saved_graphics;
     std::vector<Sprite> saved_sprites;
-    Helicopter saved_helicopters[2];
-    SkyObject saved_clouds[40], saved_precipitation[120];
-    int saved_cloud_count, saved_precipitation_count, saved_scene;
 
     // A bar fill whose first column has the bar's colour and the rest another,
     // so stretching any other column shows.
@@ -119,12 +118,6 @@ protected:
 
         saved_graphics = graphics_data;
         for (Sprite* s : sprite_globals()) saved_sprites.push_back(*s);
-        for (int i = 0; i < 2; i++) saved_helicopters[i] = helicopters[i];
-        for (int i = 0; i < 40; i++) saved_clouds[i] = clouds[i];
-        for (int i = 0; i < 120; i++) saved_precipitation[i] = precipitation[i];
-        saved_cloud_count = cloud_count;
-        saved_precipitation_count = precipitation_count;
-        saved_scene = scene;
 
         for (int s = 0; s < 3; s++) {
             make_sprite(backdrop_sprites[s], solid(800, 600, backdrop_colour[s]));
@@ -171,9 +164,9 @@ protected:
         fake_graphics[GFX_COUNT].type = DAT_END;
         graphics_data = fake_graphics;
 
-        scene = 0;
-        cloud_count = 0;
-        precipitation_count = 0;
+        match.scene = 0;
+        match.cloud_count = 0;
+        match.precipitation_count = 0;
         place(0, 600, 450, 50, 0);
         place(1, 100, 450, 50, 1);
     }
@@ -182,19 +175,13 @@ protected:
         graphics_data = saved_graphics;
         std::vector<Sprite*> sprites = sprite_globals();
         for (size_t i = 0; i < sprites.size(); i++) *sprites[i] = saved_sprites[i];
-        for (int i = 0; i < 2; i++) helicopters[i] = saved_helicopters[i];
-        for (int i = 0; i < 40; i++) clouds[i] = saved_clouds[i];
-        for (int i = 0; i < 120; i++) precipitation[i] = saved_precipitation[i];
-        cloud_count = saved_cloud_count;
-        precipitation_count = saved_precipitation_count;
-        scene = saved_scene;
         HeadlessScreenTest::TearDown();
     }
 
     // Puts helicopter i at a place with the given health and facing, full
     // magazine, no bullet in flight, rotors at angle 0.
     void place(int i, float x, float y, int health, int facing, bool wreck_landed = false) {
-        Helicopter& h = helicopters[i];
+        Helicopter& h = match.helicopters[i];
         h = Helicopter();
         h.x = x;
         h.y = y;
@@ -261,10 +248,10 @@ protected:
         int src_c = mirrored ? 79 - c : c;
         int p = sheet_pixel(i, k, src_c, r);
         if (p != mask) return p;
-        if (!alive) return backdrop_colour[scene];
-        if (src_c >= OVERLAY_GLASS_END) return backdrop_colour[scene];
+        if (!alive) return backdrop_colour[match.scene];
+        if (src_c >= OVERLAY_GLASS_END) return backdrop_colour[match.scene];
         int overlay = src_c < 40 ? overlay_left_colour : overlay_right_colour;
-        return blend(overlay, backdrop_colour[scene], mirrored ? 128 : 170);
+        return blend(overlay, backdrop_colour[match.scene], mirrored ? 128 : 170);
     }
 };
 
@@ -273,8 +260,8 @@ protected:
 TEST_F(MatchPicture, EachSceneShowsItsBackdropAndItsGroundAlongTheBottomEdge) {
     for (int s = 0; s < 3; s++) {
         SCOPED_TRACE(s);
-        scene = s;
-        draw_match();
+        match.scene = s;
+        draw_match(match);
         int top = 600 - GROUND_H[s];
         EXPECT_EQ(at(400, 200), backdrop_colour[s]);
         EXPECT_EQ(at(400, top - 1), backdrop_colour[s]);
@@ -285,8 +272,8 @@ TEST_F(MatchPicture, EachSceneShowsItsBackdropAndItsGroundAlongTheBottomEdge) {
 }
 
 TEST_F(MatchPicture, BufferIsLeftBlackAfterTheFrameIsShown) {
-    scene = 1;
-    draw_match();
+    match.scene = 1;
+    draw_match(match);
     EXPECT_EQ(at(400, 200), backdrop_colour[1]);
     int not_black = 0;
     for (int y = 0; y < 600; y++)
@@ -319,10 +306,10 @@ TEST_F(MatchPicture, BarsGrowRightwardFromTheirFramesByHealthAndAmmunition) {
             // The other player keeps a different, known state: health 30, 7 shots.
             int other = 1 - player;
             place(player, player == 0 ? 600 : 100, 450, c.health, 0);
-            helicopters[player].ammo = c.ammo;
+            match.helicopters[player].ammo = c.ammo;
             place(other, other == 0 ? 600 : 100, 450, 30, 0);
-            helicopters[other].ammo = 7;
-            draw_match();
+            match.helicopters[other].ammo = 7;
+            draw_match(match);
 
             int x = bar_x[player];
             EXPECT_EQ(at(x - 1, 40), health_frame_colour);
@@ -342,7 +329,7 @@ TEST_F(MatchPicture, BarsGrowRightwardFromTheirFramesByHealthAndAmmunition) {
 }
 
 TEST_F(MatchPicture, BarFramesStandAtBothEdges) {
-    draw_match();
+    draw_match(match);
     // Health frames from (4, 35), ammunition frames from (4, 60), mirrored at x 544.
     for (int left : {4, 544}) {
         SCOPED_TRACE(left);
@@ -357,7 +344,7 @@ TEST_F(MatchPicture, BarFramesStandAtBothEdges) {
 }
 
 TEST_F(MatchPicture, LabelsAreWhiteOnBlackCellsAtTheirCorners) {
-    draw_match();
+    draw_match(match);
     // Every label pixel lies in the text's cells, and the cells are opaque:
     // only white glyph pixels and black background, no sky showing through.
     struct Label {
@@ -395,7 +382,7 @@ TEST_F(MatchPicture, LabelsAreWhiteOnBlackCellsAtTheirCorners) {
 
 TEST_F(MatchPicture, HelicopterFlyingOverTheDisplayHidesIt) {
     place(0, 600, 30, 50, 0);  // over Player 1's health bar
-    draw_match();
+    draw_match(match);
     // Frame column 10, row 15 is solid body paint.
     EXPECT_EQ(at(610, 45), body_colour(0, 0, 0));
 }
@@ -434,7 +421,7 @@ TEST_F(MatchPicture, DamageFrameFollowsHealthAndFacingOneIsMirrored) {
             int facing[2] = {facings & 1, facings >> 1};
             SCOPED_TRACE(testing::Message() << c.situation << ", facings " << facing[0] << " and " << facing[1]);
             for (int i = 0; i < 2; i++) place(i, xs[i], ys[i], c.health, facing[i], c.wreck_landed);
-            draw_match();
+            draw_match(match);
             for (int i = 0; i < 2; i++) {
                 SCOPED_TRACE(i == 0 ? "Player 1" : "Player 2");
                 int left = (int)xs[i], top = (int)ys[i] + c.drop;
@@ -462,7 +449,7 @@ TEST_F(MatchPicture, DamageFrameFollowsHealthAndFacingOneIsMirrored) {
 TEST_F(MatchPicture, AnyFacingOtherThanZeroIsDrawnMirrored) {
     use_rotors(ROTORS_HIDDEN);
     place(0, 600, 400, 50, 7);
-    draw_match();
+    draw_match(match);
     EXPECT_EQ(at(600 + 5, 400 + 20), body_colour(0, 0, 1));   // tail half now on the left
     EXPECT_EQ(at(600 + 75, 400 + 20), body_colour(0, 0, 0));
 }
@@ -491,7 +478,7 @@ TEST_F(MatchPicture, RotorsSitAtTheTailAndAboveTheBodyForEitherFacing) {
         SCOPED_TRACE(c.situation);
         place(0, c.x, c.y, 50, c.facing);
         place(1, 100, 480, 0, 0, true);  // a landed wreck: no rotors of its own
-        draw_match();
+        draw_match(match);
         Box area = {0, 150, 800, 400};
         Box tail = bounds_in(area, tail_colour), main = bounds_in(area, main_colour);
         EXPECT_EQ(tail.x0, c.tail.x0);
@@ -531,7 +518,7 @@ TEST_F(MatchPicture, OnlyALandedWreckLosesItsRotors) {
     for (const RotorStateCase& c : rotor_state_cases) {
         SCOPED_TRACE(c.situation);
         for (int i = 0; i < 2; i++) place(i, i == 0 ? 600 : 100, 300, c.health, i, c.wreck_landed);
-        draw_match();
+        draw_match(match);
         for (int i = 0; i < 2; i++) {
             SCOPED_TRACE(i == 0 ? "Player 1" : "Player 2");
             Box area = {i == 0 ? 500 : 0, 250, i == 0 ? 800 : 300, 360};
@@ -565,9 +552,9 @@ TEST_F(MatchPicture, RotorsTurnWithTheAngleAndTheTailTurnsHalfAgainAsFar) {
     for (const RotorTurnCase& c : cases) {
         SCOPED_TRACE(c.rotor_angle);
         place(0, 600, 300, 50, 0);
-        helicopters[0].rotor_angle = c.rotor_angle;
+        match.helicopters[0].rotor_angle = c.rotor_angle;
         place(1, 100, 480, 0, 0, true);
-        draw_match();
+        draw_match(match);
         int upper = count_in(band_rows[0], main_colour), lower = count_in(band_rows[1], main_colour);
         EXPECT_EQ(upper > 0, c.band_half != 1);
         EXPECT_EQ(lower > 0, c.band_half != 0);
@@ -597,10 +584,10 @@ TEST_F(MatchPicture, RotorsKeepTurningPastTheFixedPointRange) {
         std::vector<int> pictures[2];
         for (int which = 0; which < 2; which++) {
             place(0, 600, 300, 50, 0);
-            helicopters[0].rotor_angle = which == 0 ? c.large : c.small;
+            match.helicopters[0].rotor_angle = which == 0 ? c.large : c.small;
             place(1, 100, 300, 50, 1);
-            helicopters[1].rotor_angle = which == 0 ? c.large : c.small;
-            draw_match();
+            match.helicopters[1].rotor_angle = which == 0 ? c.large : c.small;
+            draw_match(match);
             for (int y = 290; y < 330; y++)
                 for (int x = 80; x < 700; x++) pictures[which].push_back(at(x, y));
         }
@@ -634,13 +621,13 @@ TEST_F(MatchPicture, BulletsInFlightAreDrawnBeneathTheirOwnHelicopterAndPlayer2s
         place(0, 600, 400, 50, 0);
         place(1, 100, 400, 50, 0);
         // Frame column 10, row 15 of either body is solid paint.
-        float bx = c.over < 0 ? 400.9f : helicopters[c.over].x + 10;
+        float bx = c.over < 0 ? 400.9f : match.helicopters[c.over].x + 10;
         float by = c.over < 0 ? 200.6f : 415;
-        Bullet& b = helicopters[c.owner].bullets[7];
+        Bullet& b = match.helicopters[c.owner].bullets[7];
         b.x = bx;
         b.y = by;
         b.active = c.active;
-        draw_match();
+        draw_match(match);
         Box spot = {(int)bx, (int)by, (int)bx + 6, (int)by + 3};
         EXPECT_EQ(count_in(spot, bullet_colour), c.visible ? 18 : 0);
         EXPECT_EQ(count_in({0, 0, 800, 600}, bullet_colour), c.visible ? 18 : 0);
@@ -662,10 +649,10 @@ const CloudAlphaCase cloud_alpha_cases[] = {
 TEST_F(MatchPicture, CloudsAreTranslucentByLayerAndScene) {
     for (const CloudAlphaCase& c : cloud_alpha_cases) {
         SCOPED_TRACE(testing::Message() << "scene " << c.scene << ", layer " << c.layer);
-        scene = c.scene;
-        cloud_count = 1;
-        clouds[0] = sky(300.8, 150.3, c.layer, cloud_sprites[0]);
-        draw_match();
+        match.scene = c.scene;
+        match.cloud_count = 1;
+        match.clouds[0] = sky(300.8, 150.3, c.layer, cloud_sprites[0]);
+        draw_match(match);
         int want = blend(cloud_colour, backdrop_colour[c.scene], c.alpha);
         for (int other : {130, 150, 170, 190}) {
             if (other != c.alpha) {
@@ -703,19 +690,19 @@ const SkyCase sky_cases[] = {
 TEST_F(MatchPicture, SkyObjectsAppearOnlyInTheirSceneAndLayer) {
     for (const SkyCase& c : sky_cases) {
         SCOPED_TRACE(c.situation);
-        scene = c.scene;
-        cloud_count = 0;
-        precipitation_count = 0;
+        match.scene = c.scene;
+        match.cloud_count = 0;
+        match.precipitation_count = 0;
         const Sprite& picture = c.cloud ? cloud_sprites[1] : precipitation_sprites[c.scene == 2 ? 1 : 0];
         SkyObject o = sky(250.5, 120.5, c.layer, picture);
         if (c.cloud) {
-            cloud_count = 1;
-            clouds[0] = o;
+            match.cloud_count = 1;
+            match.clouds[0] = o;
         } else {
-            precipitation_count = 1;
-            precipitation[0] = o;
+            match.precipitation_count = 1;
+            match.precipitation[0] = o;
         }
-        draw_match();
+        draw_match(match);
         int untouched = count_in({250, 120, 250 + picture.w, 120 + picture.h}, backdrop_colour[c.scene]);
         EXPECT_EQ(untouched, c.drawn ? 0 : picture.w * picture.h);
         if (c.drawn && !c.cloud) {
@@ -725,14 +712,14 @@ TEST_F(MatchPicture, SkyObjectsAppearOnlyInTheirSceneAndLayer) {
 }
 
 TEST_F(MatchPicture, OnlyTheSkyObjectsInUseAreDrawn) {
-    scene = 1;
-    cloud_count = 2;
-    precipitation_count = 3;
+    match.scene = 1;
+    match.cloud_count = 2;
+    match.precipitation_count = 3;
     for (int i = 0; i < 4; i++) {
-        clouds[i] = sky(100 + 100 * i, 100, 1.0, cloud_sprites[0]);
-        precipitation[i] = sky(100 + 100 * i, 200, 0.0, precipitation_sprites[0]);
+        match.clouds[i] = sky(100 + 100 * i, 100, 1.0, cloud_sprites[0]);
+        match.precipitation[i] = sky(100 + 100 * i, 200, 0.0, precipitation_sprites[0]);
     }
-    draw_match();
+    draw_match(match);
     for (int i = 0; i < 4; i++) {
         SCOPED_TRACE(i);
         EXPECT_EQ(at(110 + 100 * i, 110) != backdrop_colour[1], i < 2);
@@ -758,24 +745,24 @@ TEST_F(MatchPicture, FrontLayerCoversHelicoptersAndDisplayBackLayerDoesNot) {
     use_rotors(ROTORS_HIDDEN);
     for (const DepthCase& c : depth_cases) {
         SCOPED_TRACE(c.situation);
-        scene = 1;
-        cloud_count = 0;
-        precipitation_count = 0;
+        match.scene = 1;
+        match.cloud_count = 0;
+        match.precipitation_count = 0;
         place(0, 600, 300, 50, 0);
         // Over Player 1's body (solid paint at frame column 5, row 10) and over Player 2's health bar.
         const Sprite& picture = c.cloud ? cloud_sprites[0] : precipitation_sprites[0];
         SkyObject on_body = sky(605, 310, c.layer, picture);
         SkyObject on_bar = sky(20, 40, c.layer, picture);
         if (c.cloud) {
-            cloud_count = 2;
-            clouds[0] = on_body;
-            clouds[1] = on_bar;
+            match.cloud_count = 2;
+            match.clouds[0] = on_body;
+            match.clouds[1] = on_bar;
         } else {
-            precipitation_count = 2;
-            precipitation[0] = on_body;
-            precipitation[1] = on_bar;
+            match.precipitation_count = 2;
+            match.precipitation[0] = on_body;
+            match.precipitation[1] = on_bar;
         }
-        draw_match();
+        draw_match(match);
         int body = body_colour(0, 0, 0), bar = health_colour[1];
         int alpha = c.layer == 0.0f ? 150 : 130;
         int over_body = c.cloud ? blend(cloud_colour, body, alpha) : rain_colour;

@@ -1,8 +1,6 @@
 // Pads in a match: each player's pad joins the keyboard in the control flags;
 // Start pauses as P does and Back leaves as Esc does; pads at rest, or none,
 // change nothing.
-#include <algorithm>
-#include <iterator>
 #include <random>
 #include <string>
 
@@ -248,38 +246,6 @@ TEST_F(PadMatchTest, AgainstTheComputerTheSecondPadDoesNothing) {
     EXPECT_TRUE(climbed) << "the computer pilot flew helicopter 2";
 }
 
-// Everything a match keeps from the one before (clouds drift on, the contact
-// cooldown and the match keys' latches survive a restart), so that two runs
-// can start from the very same state.
-struct Carried {
-    SkyObject clouds[MAX_CLOUDS];
-    SkyObject precipitation[PRECIPITATION_SLOTS];
-    Helicopter helicopters[2];
-    int collision_cooldown;
-    bool paused, match.versus_computer, match.pause_armed, match.restart_armed;
-
-    void save() {
-        std::copy(std::begin(::clouds), std::end(::clouds), match.clouds);
-        std::copy(std::begin(::precipitation), std::end(::precipitation), match.precipitation);
-        std::copy(std::begin(::helicopters), std::end(::helicopters), match.helicopters);
-        match.collision_cooldown = ::collision_cooldown;
-        match.paused = ::paused;
-        match.versus_computer = ::versus_computer;
-        match.pause_armed = ::pause_armed;
-        match.restart_armed = ::restart_armed;
-    }
-    void restore() const {
-        std::copy(std::begin(match.clouds), std::end(match.clouds), ::clouds);
-        std::copy(std::begin(match.precipitation), std::end(match.precipitation), ::precipitation);
-        std::copy(std::begin(match.helicopters), std::end(match.helicopters), ::helicopters);
-        ::collision_cooldown = match.collision_cooldown;
-        ::paused = match.paused;
-        ::versus_computer = match.versus_computer;
-        ::pause_armed = match.pause_armed;
-        ::restart_armed = match.restart_armed;
-    }
-};
-
 TEST_F(PadMatchTest, PadsAtRestChangeNothingStepForStep) {
     // A match of random keyboard play, played once with no pad and once with
     // two Xbox pads lying untouched (their triggers reading fully pushed):
@@ -290,10 +256,12 @@ TEST_F(PadMatchTest, PadsAtRestChangeNothingStepForStep) {
         SCOPED_TRACE(testing::Message() << "scene " << s);
         std::vector<Flown> runs[2][2];
         int next_rand[2] = {0, 0};
-        Carried before;
-        before.save();
+        // Some of a match carries into the next one set up in it (clouds
+        // drift on, the contact cooldown and the match keys' latches survive
+        // a restart): both runs start from the very same match.
+        const Match before = match;
         for (int run = 0; run < 2; run++) {
-            before.restore();
+            match = before;
             start_match(s, STATE_TWO_PLAYER);
             if (run == 1) install_scripted_pads(2);
             std::mt19937 script(1234 + s);  // the same key presses in both runs
@@ -305,7 +273,7 @@ TEST_F(PadMatchTest, PadsAtRestChangeNothingStepForStep) {
                 step();
                 for (int h = 0; h < 2; h++) runs[run][h].push_back(flown(match.helicopters[h]));
             }
-            next_rand[run] = rand();
+            next_rand[run] = next_random(match.random);
             remove_scripted_pads();
         }
         for (size_t n = 0; n < runs[0][0].size(); n++) {

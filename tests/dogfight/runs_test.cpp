@@ -14,11 +14,11 @@ using RunsTest = MatchTest;
 bool finite(float v) { return std::isfinite(v); }
 
 // Empty when every rule of a sound match holds, else what broke.
-std::string broken_rule() {
+std::string broken_rule(const Match& m) {
     std::ostringstream out;
     for (int i = 0; i < 2; i++) {
-        const Helicopter& h = match.helicopters[i];
-        const int ground = 600 - h.height - ground_sprites[match.scene].h;
+        const Helicopter& h = m.helicopters[i];
+        const int ground = 600 - h.height - ground_sprites[m.scene].h;
         if (h.health < 0 || h.health > 50) out << "helicopter " << i + 1 << " health " << h.health << "; ";
         if (h.ammo < 0 || h.ammo > 20 || h.ammo_max != 20)
             out << "helicopter " << i + 1 << " ammo " << h.ammo << "/" << h.ammo_max << "; ";
@@ -37,17 +37,17 @@ std::string broken_rule() {
         }
         if (active > 15) out << "helicopter " << i + 1 << " has " << active << " bullets; ";
     }
-    if (match.helicopters[0].health == 0 && match.helicopters[1].health == 0) out << "both destroyed; ";
-    for (int i = 0; i < match.cloud_count; i++)
-        if (!finite(match.clouds[i].x) || !finite(match.clouds[i].y)) out << "cloud " << i << " not finite; ";
-    for (const SkyObject& p : match.precipitation)
+    if (m.helicopters[0].health == 0 && m.helicopters[1].health == 0) out << "both destroyed; ";
+    for (int i = 0; i < m.cloud_count; i++)
+        if (!finite(m.clouds[i].x) || !finite(m.clouds[i].y)) out << "cloud " << i << " not finite; ";
+    for (const SkyObject& p : m.precipitation)
         if (!finite(p.x) || !finite(p.y)) out << "particle not finite; ";
     return out.str();
 }
 
 // Holds the keys that helicopter 1's flags ask for, as a player would.
-void press_keys_for_player_one() {
-    const Helicopter& h = match.helicopters[0];
+void press_keys_for_player_one(const Match& m) {
+    const Helicopter& h = m.helicopters[0];
     key[KEY_UP] = h.up;
     key[KEY_DOWN] = h.down;
     key[KEY_LEFT] = h.left;
@@ -96,8 +96,7 @@ TEST_F(RunsTest, AMillionStepsOfRandomPlayStaySound) {
                                 KEY_RCONTROL, KEY_W,   KEY_S,     KEY_A,     KEY_D,     KEY_LCONTROL,
                                 KEY_LSHIFT};
     KeyGambler dice(20261215);
-    sound_log = nullptr;  // a million steps of sounds need not be kept
-    srand(4242);
+    match.random = random_from_seed(4242);
     GameState = STATE_TWO_PLAYER;
     set_up();
 
@@ -111,6 +110,7 @@ TEST_F(RunsTest, AMillionStepsOfRandomPlayStaySound) {
         key[KEY_P] = match.paused ? dice.one_in(40) : dice.one_in(3000);
         key[KEY_ESC] = dice.one_in(30000);
 
+        sounds.clear();  // a million steps of sounds need not be kept
         step();
         if (match.match_steps == 0) restarts++;  // set up again in this step
         if (GameState == STATE_MENU) {
@@ -120,7 +120,7 @@ TEST_F(RunsTest, AMillionStepsOfRandomPlayStaySound) {
             set_up();
         }
 
-        const std::string broken = broken_rule();
+        const std::string broken = broken_rule(match);
         if (!broken.empty()) {
             FAIL() << "after step " << n << ": " << broken;
         }

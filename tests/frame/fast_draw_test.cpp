@@ -31,13 +31,15 @@ TEST_F(FastDrawing, MatchFramesOfEverySceneAreAllegrosPixels) {
     GameState = STATE_TWO_PLAYER;
     for (int s = 0; s < 3; s++) {
         SCOPED_TRACE(s);
-        scene = s;
+        match.scene = s;
         // A fight: one helicopter facing each way, one damaged, clouds in both layers.
-        helicopters[0].x = 500, helicopters[0].y = 200, helicopters[0].facing = 0, helicopters[0].health = 25;
-        helicopters[1].x = 200, helicopters[1].y = 260, helicopters[1].facing = 1, helicopters[1].health = 45;
-        for (int i = 0; i < cloud_count; i++) clouds[i].layer = i % 2;
-        std::vector<uint32_t> plain = frame_drawn(draw_match, true);
-        EXPECT_EQ(differing(frame_drawn(draw_match, false), plain), 0u);
+        Helicopter& one = match.helicopters[0];
+        Helicopter& two = match.helicopters[1];
+        one.x = 500, one.y = 200, one.facing = 0, one.health = 25;
+        two.x = 200, two.y = 260, two.facing = 1, two.health = 45;
+        for (int i = 0; i < match.cloud_count; i++) match.clouds[i].layer = i % 2;
+        std::vector<uint32_t> plain = frame_drawn(draw_frame_match, true);
+        EXPECT_EQ(differing(frame_drawn(draw_frame_match, false), plain), 0u);
     }
 }
 

@@ -10,7 +10,9 @@ static void load_everything_once() {
     load_menu_data();
     load_game_data();
     GameState = STATE_MENU;
-    new_match();
+    MatchEvents heard{};
+    heard.game_state = GameState;
+    new_match(match, GameState, heard);
     loaded = true;
 }
 
@@ -24,7 +26,7 @@ void FrameTest::SetUp() {
     sounds.clear();
     sound_log = &sounds;
     on_menu(2);
-    srand(7);
+    match.random = random_from_seed(7);
 }
 
 void FrameTest::TearDown() {
@@ -38,9 +40,16 @@ void FrameTest::TearDown() {
 void FrameTest::on_menu(int selection) {
     GameState = STATE_MENU;
     reset_pending = false;
-    reset_menu();
+    reset_menu(match.random);
     menu_selection = selection;
     menu_keys_released = true;
+}
+
+void FrameTest::set_up_match() {
+    MatchEvents heard{};
+    heard.game_state = GameState;
+    new_match(match, GameState, heard);
+    play_sounds(heard.sounds);
 }
 
 void FrameTest::blank_screen() { clear_to_color(screen_bmp, UNDRAWN); }

@@ -17,6 +17,9 @@
 #include "menu/menu.h"
 #include "sound.h"
 
+// The frame's match drawn, as reference_frame takes a drawing routine.
+inline void draw_frame_match() { draw_match(match); }
+
 class FrameTest : public HeadlessScreenTest {
 protected:
     void SetUp() override;
@@ -25,6 +28,9 @@ protected:
     // The main menu as after start-up: laid out, highlight on the given item,
     // menu keys armed, no reset pending.
     static void on_menu(int selection);
+    // Sets the frame's match up afresh for the current GameState and plays
+    // what that asks to be heard, as the frame does.
+    static void set_up_match();
     // Fills the screen with a colour no frame contains, so a drawn frame shows.
     void blank_screen();
     // The frame the given draw routine makes of the current state, as it reaches the screen.

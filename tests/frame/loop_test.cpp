@@ -50,8 +50,8 @@ TEST_P(DispatchTest, EachPendingTickIsOneStepOfTheStateThenOneFrame) {
     const DispatchCase& c = GetParam();
     on_menu(4);
     GameState = c.state;
-    if (is_match_state(c.state)) new_match();
-    match_steps = 100;
+    if (is_match_state(c.state)) set_up_match();
+    match.match_steps = 100;
     reset_pending = c.reset;
     float angle_before = credits_angle;
     tick_count = c.ticks;
@@ -60,14 +60,14 @@ TEST_P(DispatchTest, EachPendingTickIsOneStepOfTheStateThenOneFrame) {
 
     EXPECT_EQ(tick_count.load(), 0);
     EXPECT_EQ(menu_steps_since(angle_before), c.menu_steps);
-    EXPECT_EQ(match_steps, c.match_steps);
+    EXPECT_EQ(match.match_steps, c.match_steps);
     EXPECT_EQ(menu_selection, c.selection);
     EXPECT_EQ(reset_pending, c.reset_after);
     EXPECT_EQ(GameState, c.state);
     std::vector<uint32_t> shown = screen_pixels();
-    EXPECT_TRUE(shown == reference_frame(is_match_state(c.state) ? draw_match : draw_menu))
+    EXPECT_TRUE(shown == reference_frame(is_match_state(c.state) ? draw_frame_match : draw_menu))
         << "the frame is not the one its screen draws of the state after the steps";
-    EXPECT_FALSE(shown == reference_frame(is_match_state(c.state) ? draw_menu : draw_match));
+    EXPECT_FALSE(shown == reference_frame(is_match_state(c.state) ? draw_menu : draw_frame_match));
 }
 
 INSTANTIATE_TEST_SUITE_P(Loop, DispatchTest, ::testing::ValuesIn(dispatch_cases),
@@ -129,12 +129,12 @@ TEST_F(FrameTest, AStateChangeMidPassRunsTheRemainingTicksInTheNewState) {
         on_menu(c.selection);
         GameState = c.start_state;
         if (is_match_state(c.start_state)) {
-            new_match();
-            match_steps = 100;
-            restart_armed = true;
+            set_up_match();
+            match.match_steps = 100;
+            match.restart_armed = true;
             menu_keys_released = false;  // as the Enter that started the match left it
         } else {
-            match_steps = 100;
+            match.match_steps = 100;
         }
         reset_pending = false;
         hold(c.keys);
@@ -146,13 +146,13 @@ TEST_F(FrameTest, AStateChangeMidPassRunsTheRemainingTicksInTheNewState) {
         EXPECT_EQ(GameState, c.end_state);
         EXPECT_EQ(tick_count.load(), 0);
         EXPECT_EQ(menu_steps_since(angle_before), c.menu_steps);
-        EXPECT_EQ(match_steps, c.match_steps);
+        EXPECT_EQ(match.match_steps, c.match_steps);
         EXPECT_EQ(menu_selection, c.selection_after);
         EXPECT_FALSE(reset_pending);
         if (is_match_state(c.end_state)) {
-            EXPECT_EQ(versus_computer, c.end_state == STATE_ONE_PLAYER);
+            EXPECT_EQ(match.versus_computer, c.end_state == STATE_ONE_PLAYER);
         }
-        EXPECT_TRUE(screen_pixels() == reference_frame(is_match_state(c.end_state) ? draw_match : draw_menu));
+        EXPECT_TRUE(screen_pixels() == reference_frame(is_match_state(c.end_state) ? draw_frame_match : draw_menu));
         hold({});
     }
 }
@@ -203,7 +203,7 @@ TEST_F(FrameTest, TheCloseButtonQuitsFromEveryScreen) {
         SCOPED_TRACE(state);
         on_menu(2);
         GameState = state;
-        if (is_match_state(state)) new_match();
+        if (is_match_state(state)) set_up_match();
         sounds.clear();
         tick_count = 2;
         close_button_pressed();

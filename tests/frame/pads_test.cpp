@@ -244,14 +244,14 @@ TEST_F(PadsTest, APadStartsAMatchFliesItAndLeavesIt) {
     rest_scripted_pads();
     tick_count = 1;
     main_loop_pass();
-    const float ground[2] = {helicopters[0].y, helicopters[1].y};
+    const float ground[2] = {match.helicopters[0].y, match.helicopters[1].y};
     set_pad_stick(0, 0, 0, -127);
     set_pad_stick(1, 0, 0, -127);
     tick_count = 30;
     main_loop_pass();
-    EXPECT_EQ(match_steps, 31);
-    EXPECT_LT(helicopters[0].y, ground[0]);
-    EXPECT_LT(helicopters[1].y, ground[1]);
+    EXPECT_EQ(match.match_steps, 31);
+    EXPECT_LT(match.helicopters[0].y, ground[0]);
+    EXPECT_LT(match.helicopters[1].y, ground[1]);
 
     // Back on the second pad leaves for the menu and stops the match's sounds.
     sounds.clear();

@@ -1,5 +1,6 @@
 // The menu keys and the menu's animation step.
 #include <cctype>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -118,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MenuKeys, ::testing::ValuesIn(key_cases), case_n
 // Whatever keys a player mashes, the highlight stays on the grid.
 TEST_F(MenuFixture, RandomKeysKeepSelectionOnTheGrid) {
     const int codes[6] = {U, D, L, R, ENT, ESC};
-    seed_fallback_rand(99);
+    srand(99);
     for (int step = 0; step < 5000; step++) {
         if (GameState == STATE_QUIT || GameState == STATE_ONE_PLAYER || GameState == STATE_TWO_PLAYER)
             GameState = STATE_MENU;  // as if the match had been left

@@ -4,8 +4,13 @@
 #include <vector>
 
 #include "menu_fixture.h"
+#include "scripted_random.h"
 
 namespace {
+
+// The margins the menu scatters its clouds with: one cloud in three may sit
+// as low as line 279, the rest stay above line 120.
+constexpr int MENU_LOW_MARGIN = 320, MENU_HIGH_MARGIN = 480;
 
 // Which fixture cloud picture a cloud shows, or -1 for none of them.
 int picture_of(const SkyObject& cloud) {
@@ -15,7 +20,7 @@ int picture_of(const SkyObject& cloud) {
 }
 
 TEST_F(MenuFixture, ItemsOf150By60FormACentredGrid) {
-    reset_menu();
+    reset_menu(menu_random);
     const float want_x[6] = {160, 160, 325, 325, 490, 490};
     const float want_y[6] = {228, 312, 228, 312, 228, 312};
     const Sprite* pictures[6] = {&options_item_sprite,    &controls_item_sprite, &one_player_item_sprite,
@@ -45,7 +50,7 @@ TEST_F(MenuFixture, ItemsOfDifferentSizesArePlacedFromTheirOwnSize) {
         {&exit_item_sprite, 161, 67, (float)496.6, (float)313.4},         // 400 + 96.6, 300 + 13.4
     };
     for (const SizeCase& s : cases) make_sprite(*s.sprite, solid(s.w, s.h, c.item[0]));
-    reset_menu();
+    reset_menu(menu_random);
     for (int i = 0; i < 6; i++) {
         EXPECT_EQ(menu_items[i].x, cases[i].want_x) << "item " << i;
         EXPECT_EQ(menu_items[i].y, cases[i].want_y) << "item " << i;
@@ -56,7 +61,7 @@ TEST_F(MenuFixture, ItemsOfDifferentSizesArePlacedFromTheirOwnSize) {
 TEST_F(MenuFixture, HelicoptersStandReadyWithRotorsOutOfStep) {
     menu_helicopters[0].rotor_angle = 33;
     menu_helicopters[1].rotor_angle = 44;
-    reset_menu();
+    reset_menu(menu_random);
     EXPECT_EQ(menu_helicopters[0].x, 520);
     EXPECT_EQ(menu_helicopters[0].y, 190);
     EXPECT_EQ(menu_helicopters[0].rotor_angle, 0);
@@ -70,12 +75,12 @@ TEST_F(MenuFixture, HelicoptersStandReadyWithRotorsOutOfStep) {
 // A second reset puts everything back but the clouds' drift; it leaves the
 // Credits angle alone.
 TEST_F(MenuFixture, ResetAgainRestoresLayoutAndSelection) {
-    reset_menu();
+    reset_menu(menu_random);
     for (MenuItem& item : menu_items) item.x += 17;
     menu_helicopters[1].y = 3;
     menu_selection = 5;
     credits_angle = 123.5;
-    reset_menu();
+    reset_menu(menu_random);
     EXPECT_EQ(menu_items[0].x, 160);
     EXPECT_EQ(menu_items[5].x, 490);
     EXPECT_EQ(menu_helicopters[1].y, 390);
@@ -90,9 +95,9 @@ TEST_F(MenuFixture, ScatteredCloudsKeepTheirRules) {
     std::set<int> pictures_high, pictures_low;
     int low_clouds = 0, hidden = 0, total = 0;
     for (int round = 0; round < 200; round++) {
-        seed_fallback_rand(1000 + round);
+        Random random = random_from_seed(1000 + round);
         for (int i = 0; i < menu_cloud_count; i++) menu_clouds[i].vx = 0;
-        reset_menu();
+        reset_menu(random);
         for (int i = 0; i < menu_cloud_count; i++) {
             const SkyObject& cloud = menu_clouds[i];
             total++;
@@ -148,7 +153,7 @@ TEST_F(MenuFixture, ResetKeepsAnEarlierDrift) {
     };
     for (const KeepCase& k : cases) {
         for (int i = 0; i < menu_cloud_count; i++) menu_clouds[i].vx = k.before;
-        reset_menu();
+        reset_menu(menu_random);
         for (int i = 0; i < menu_cloud_count; i++) {
             if (k.kept) {
                 ASSERT_EQ(menu_clouds[i].vx, k.before) << "cloud " << i;
@@ -190,23 +195,43 @@ TEST_F(MenuFixture, CloudsDrawTheirRandomNumbersInOrder) {
         // A cloud that already drifts draws nothing for its drift.
         {-0.3f, {3, 7, 2, 10}, 7, 1, 2, 10 - 75, -0.3f},
     };
-    std::vector<int> script;
-    int n = sizeof(cases) / sizeof(cases[0]);
+    auto expect_cloud = [](const SkyObject& cloud, const CloudCase& want) {
+        EXPECT_EQ(cloud.y, want.y);
+        EXPECT_EQ(cloud.layer, want.layer);
+        EXPECT_EQ(picture_of(cloud), want.picture);
+        EXPECT_EQ(cloud.x, want.x);
+        EXPECT_EQ(cloud.vx, want.vx);
+        EXPECT_EQ(cloud.vy, 0);
+    };
+    const int n = sizeof(cases) / sizeof(cases[0]);
+
+    // Each cloud on its own, scattered as the menu scatters its clouds: it
+    // uses exactly its own draws, no more and no fewer.
     for (int i = 0; i < n; i++) {
-        menu_clouds[i].vx = cases[i].vx_before;
-        script.insert(script.end(), cases[i].draws.begin(), cases[i].draws.end());
+        SCOPED_TRACE(testing::Message() << "cloud " << i);
+        SkyObject cloud;
+        cloud.vx = cases[i].vx_before;
+        const Random scripted = scripted_random(cases[i].draws);
+        Random random = scripted;
+        scatter_cloud(cloud, menu_cloud_sprites, MENU_LOW_MARGIN, MENU_HIGH_MARGIN, random);
+        EXPECT_EQ(draws_between(scripted, random), (int)cases[i].draws.size());
+        expect_cloud(cloud, cases[i]);
     }
-    script_rand(script);
-    reset_menu();
-    EXPECT_EQ(scripted_values_left(), 0);
-    for (int i = 0; i < n; i++) {
-        const SkyObject& cloud = menu_clouds[i];
-        EXPECT_EQ(cloud.y, cases[i].y) << "cloud " << i;
-        EXPECT_EQ(cloud.layer, cases[i].layer) << "cloud " << i;
-        EXPECT_EQ(picture_of(cloud), cases[i].picture) << "cloud " << i;
-        EXPECT_EQ(cloud.x, cases[i].x) << "cloud " << i;
-        EXPECT_EQ(cloud.vx, cases[i].vx) << "cloud " << i;
-        EXPECT_EQ(cloud.vy, 0) << "cloud " << i;
+
+    // The menu's own layout, four clouds at a time (a generator can be told
+    // only so many draws): the first four clouds take their draws in turn.
+    for (int first = 0; first < n; first += 4) {
+        std::vector<int> script;
+        for (int i = first; i < first + 4 && i < n; i++) {
+            menu_clouds[i - first].vx = cases[i].vx_before;
+            script.insert(script.end(), cases[i].draws.begin(), cases[i].draws.end());
+        }
+        Random random = scripted_random(script);
+        reset_menu(random);
+        for (int i = first; i < first + 4 && i < n; i++) {
+            SCOPED_TRACE(testing::Message() << "cloud " << i << " laid out as cloud " << i - first);
+            expect_cloud(menu_clouds[i - first], cases[i]);
+        }
     }
 }
 

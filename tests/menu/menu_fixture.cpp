@@ -1,39 +1,5 @@
 #include "menu_fixture.h"
 
-#include <cstdlib>
-#include <deque>
-
-// ---- Scripted rand(): the menu's only source of chance ----
-
-static std::deque<int> scripted;       // values still to be returned, in order
-static unsigned fallback_state = 1;    // state of the fallback sequence
-
-void script_rand(const std::vector<int>& values) {
-    scripted.assign(values.begin(), values.end());
-}
-
-int scripted_values_left() {
-    return (int)scripted.size();
-}
-
-void seed_fallback_rand(unsigned seed) {
-    fallback_state = seed;
-}
-
-// Replaces the C library's rand() in this test program, so that the order in
-// which the menu draws its random numbers can be checked value by value.
-extern "C" int rand() noexcept {
-    if (!scripted.empty()) {
-        int v = scripted.front();
-        scripted.pop_front();
-        return v;
-    }
-    fallback_state = fallback_state * 1103515245u + 12345u;
-    return (int)((fallback_state >> 16) & 0x7fff);
-}
-
-// ---- The fixture ----
-
 void MenuFixture::SetUp() {
     ASSERT_NO_FATAL_FAILURE(HeadlessScreenTest::SetUp());
     saved_menu_data_ = menu_data;
@@ -96,8 +62,7 @@ void MenuFixture::SetUp() {
     fake_menu_data[MENU_OBJECT_COUNT].type = DAT_END;
     menu_data = fake_menu_data;
 
-    script_rand({});
-    seed_fallback_rand(12345);
+    menu_random = random_from_seed(12345);
     GameState = STATE_MENU;
     reset_pending = false;
     menu_keys_released = true;
@@ -106,12 +71,11 @@ void MenuFixture::SetUp() {
         menu_clouds[i].vx = 0;  // each test starts from still clouds
         menu_clouds[i].vy = 0;
     }
-    reset_menu();
+    reset_menu(menu_random);
     hide_clouds();
 }
 
 void MenuFixture::TearDown() {
-    script_rand({});
     menu_data = saved_menu_data_;
     Sprite empty{};
     menu_background_sprite = menu_heli_1_sprite = menu_heli_2_sprite = empty;

@@ -1,6 +1,7 @@
 // Test set-up for the front end: an 800x600 screen made of memory bitmaps,
 // small solid-colour pictures in every menu Sprite (so a wrong picture in a
-// wrong place shows as a wrong colour), the keyboard, and a scripted rand().
+// wrong place shows as a wrong colour), the keyboard, and a seeded generator
+// for the clouds to draw from.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "frame.h"
 #include "headless_screen.h"
 #include "menu/menu.h"
+#include "random.h"
 
 // Colours of the fixture pictures, each one used by nothing else.
 struct FixtureColours {
@@ -42,15 +44,9 @@ protected:
     int count_pixels(const std::vector<uint32_t>& f, int colour);
 
     FixtureColours c{};
+    Random menu_random;  // what the clouds draw from when a test lays the menu out
     DATAFILE fake_menu_data[MENU_OBJECT_COUNT + 1]{};  // what menu_data points at during a test
 
 private:
     DATAFILE* saved_menu_data_ = nullptr;
 };
-
-// rand() for the code under test: returns the scripted values first, in
-// order, then falls back to a fixed pseudo-random sequence.
-void script_rand(const std::vector<int>& values);
-int scripted_values_left();
-// Restarts the fallback sequence (the tests' own srand).
-void seed_fallback_rand(unsigned seed);
