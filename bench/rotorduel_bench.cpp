@@ -122,6 +122,44 @@ void BM_UpdateMatch(benchmark::State& state) {
 }
 BENCHMARK(BM_UpdateMatch)->DenseRange(0, 2);
 
+// The match as one value: its checksum, a copy of it, and going back eight
+// steps (the most a rollback re-runs) to run them again, as a frame of an
+// online match may have to.
+void BM_MatchChecksum(benchmark::State& state) {
+    match_in_scene(1, STATE_TWO_PLAYER);
+    stage_fight();
+    for (auto _ : state) benchmark::DoNotOptimize(match_checksum(match));
+}
+BENCHMARK(BM_MatchChecksum);
+
+void BM_CopyMatch(benchmark::State& state) {
+    match_in_scene(1, STATE_TWO_PLAYER);
+    Match copy;
+    for (auto _ : state) {
+        copy = match;
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_CopyMatch);
+
+void BM_RollbackEightSteps(benchmark::State& state) {
+    match_in_scene(1, STATE_TWO_PLAYER);
+    stage_fight();
+    const Match saved = match;
+    MatchInput input{};
+    input.players[0] = {true, false, true, false, true};
+    input.players[1] = {true, false, false, true, true};
+    for (auto _ : state) {
+        match = saved;
+        for (int n = 0; n < 8; n++) {
+            heard.sounds.clear();
+            update_match(match, input, heard);
+        }
+        benchmark::DoNotOptimize(match_checksum(match));
+    }
+}
+BENCHMARK(BM_RollbackEightSteps);
+
 void BM_NewMatch(benchmark::State& state) {
     GameState = STATE_TWO_PLAYER;
     heard.game_state = STATE_TWO_PLAYER;
