@@ -17,6 +17,7 @@
 #include "assets.h"
 #include "match_input.h"
 #include "menu/menu.h"
+#include "online/online.h"
 #include "pads.h"
 #include "sound.h"
 
@@ -157,6 +158,8 @@ void logic_step() {
     read_pads();
     if (showing_recording) {
         show_recorded_step();
+    } else if (GameState == STATE_ONLINE) {
+        online_step();
     } else if (in_match(GameState)) {
         play_match_step();
     } else {
@@ -181,6 +184,8 @@ void run_logic_steps() {
 void draw_frame() {
     if (in_match(GameState))
         draw_match(match);
+    else if (GameState == STATE_ONLINE)
+        draw_online();
     else
         draw_menu();
 }
@@ -312,7 +317,9 @@ int run_game(const Options& options) {
     try {
         start_up();
         if (!options.replay.empty()) show_recording(std::move(recorded));
+        if (options.host || !options.join.empty()) begin_online(options.host, options.join, options.port, &recorder);
         main_loop();
+        end_online();
         recording_written = end_recording(error);
         shut_down();
     } catch (const std::bad_alloc&) {

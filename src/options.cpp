@@ -8,12 +8,15 @@
 
 #include "assets.h"
 #include "catalogue.h"
+#include "online/protocol.h"
 #include "state.h"
 
 // The game's version, set once in CMakeLists.txt.
 #ifndef ROTORDUEL_VERSION
 #error "ROTORDUEL_VERSION is set by the build"
 #endif
+
+const char GAME_VERSION[] = ROTORDUEL_VERSION;
 
 // What the pads do: the same in a match for either player, and in the menu.
 static const char PADS_TEXT[] =
@@ -36,16 +39,23 @@ static const char KEYS_TEXT[] =
 static void print_usage(FILE* out) {
     std::fprintf(out,
                  "Usage: rotorduel [--record FILE]\n"
+                 "       rotorduel --host [PORT] [--record FILE]\n"
+                 "       rotorduel --join HOST[:PORT] [--record FILE]\n"
                  "       rotorduel --replay FILE [--verify]\n"
                  "       rotorduel --help | --version\n"
                  "With no option, Rotor Duel starts in an 800x600 window.\n"
                  "\n"
-                 "  --record FILE  play as usual and write every match of the session to FILE\n"
-                 "  --replay FILE  show the matches recorded in FILE, with their sounds; Esc leaves\n"
-                 "  --verify       with --replay: run them without a window as fast as they go,\n"
-                 "                 check them, and print one line per match\n"
-                 "  -h, --help     print this help and exit\n"
-                 "  -V, --version  print the version and exit\n");
+                 "  --host [PORT]      wait for an opponent to join an online match, on UDP port\n"
+                 "                     PORT (%u unless given); this side flies Player 1\n"
+                 "  --join HOST[:PORT] join the online match HOST (a name or an IPv4 address)\n"
+                 "                     waits with; this side flies Player 2\n"
+                 "  --record FILE      play as usual and write every match of the session to FILE\n"
+                 "  --replay FILE      show the matches recorded in FILE, with their sounds; Esc leaves\n"
+                 "  --verify           with --replay: run them without a window as fast as they go,\n"
+                 "                     check them, and print one line per match\n"
+                 "  -h, --help         print this help and exit\n"
+                 "  -V, --version      print the version and exit\n",
+                 static_cast<unsigned>(DEFAULT_PORT));
 }
 
 // The whole help: usage, keys, pads, and the three datafiles' full paths.
@@ -65,16 +75,28 @@ static int usage_error(const std::string& what) {
     return 2;
 }
 
+// A port number from text: 1 to 65535, digits only.
+static bool read_port(const std::string& text, uint16_t& port) {
+    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    const unsigned long n = std::stoul(text);
+    if (n < 1 || n > 65535) return false;
+    port = static_cast<uint16_t>(n);
+    return true;
+}
+
 int handle_command_line(int argc, char** argv, Options& options) {
-    enum { RECORD = 1000, REPLAY, VERIFY };
+    enum { RECORD = 1000, REPLAY, VERIFY, HOST, JOIN };
     static const option long_options[] = {
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
         {"record", required_argument, nullptr, RECORD},
         {"replay", required_argument, nullptr, REPLAY},
         {"verify", no_argument, nullptr, VERIFY},
+        {"host", optional_argument, nullptr, HOST},
+        {"join", required_argument, nullptr, JOIN},
         {nullptr, 0, nullptr, 0},
     };
+    std::string host_port;  // --host=PORT, or the argument after a bare --host
     opterr = 0;  // the messages below name the program as its users call it
     options = Options();
     bool help = false, version = false;
@@ -88,24 +110,51 @@ int handle_command_line(int argc, char** argv, Options& options) {
             (choice == RECORD ? options.record : options.replay) = optarg;
         } else if (choice == VERIFY) {
             options.verify = true;
+        } else if (choice == HOST) {
+            options.host = true;
+            if (optarg) host_port = optarg;
+            // "--host PORT": the port as the next word.
+            else if (optind < argc && argv[optind][0] != '-') host_port = argv[optind++];
+            if (optarg && host_port.empty()) return usage_error("'--host=' needs a port");
+        } else if (choice == JOIN) {
+            if (optarg[0] == '\0') return usage_error("'--join' needs a host");
+            options.join = optarg;
         } else {
             const char* given = argv[optind - 1];
             if (optopt == RECORD || optopt == REPLAY)  // given without its file name
                 return usage_error(std::string("'") + given + "' needs a file name");
+            if (optopt == JOIN) return usage_error("'--join' needs a host");
             if (given[0] == '-' && given[1] == '-')  // a long option, or one given a value it does not take
                 return usage_error(std::string("unknown option '") + given + "'");
             return usage_error(std::string("unknown option '-") + static_cast<char>(optopt) + "'");
         }
     }
     if (optind < argc) return usage_error(std::string("unexpected argument '") + argv[optind] + "'");
+    options.port = DEFAULT_PORT;
+    if (options.host && !host_port.empty() && !read_port(host_port, options.port))
+        return usage_error("'" + host_port + "' is not a port (1 to 65535)");
+    if (!options.join.empty()) {
+        // HOST:PORT; a host with more than one colon (an IPv6 address) has no port here.
+        const size_t colon = options.join.rfind(':');
+        if (colon != std::string::npos && options.join.find(':') == colon) {
+            if (!read_port(options.join.substr(colon + 1), options.port))
+                return usage_error("'" + options.join.substr(colon + 1) + "' is not a port (1 to 65535)");
+            options.join.erase(colon);
+            if (options.join.empty()) return usage_error("'--join' needs a host");
+        }
+    }
     if (help)
         print_help();
     else if (version)
-        std::printf("%s %s\n", GAME_NAME, ROTORDUEL_VERSION);
+        std::printf("%s %s\n", GAME_NAME, GAME_VERSION);
     else if (options.verify && options.replay.empty())
         return usage_error("'--verify' checks a recording: give it with --replay FILE");
     else if (!options.record.empty() && !options.replay.empty())
         return usage_error("'--record' and '--replay' cannot be used together");
+    else if (options.host && !options.join.empty())
+        return usage_error("'--host' and '--join' cannot be used together");
+    else if ((options.host || !options.join.empty()) && !options.replay.empty())
+        return usage_error(std::string("'") + (options.host ? "--host" : "--join") + "' and '--replay' cannot be used together");
     else
         return START_THE_GAME;
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;

@@ -3,16 +3,23 @@
 // say what the game does with recordings; with no option the game runs.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // handle_command_line's answer when the game is to start.
 constexpr int START_THE_GAME = -1;
 
+// The game's version, as --version prints it and online games compare it.
+extern const char GAME_VERSION[];
+
 // What the command line asks of a run of the game.
 struct Options {
-    std::string record;   // --record FILE: every match of the session is written to FILE
-    std::string replay;   // --replay FILE: the matches recorded in FILE are shown instead of the menu
-    bool verify = false;  // --verify (with --replay): they are run and checked without a window
+    std::string record;      // --record FILE: every match of the session is written to FILE
+    std::string replay;      // --replay FILE: the matches recorded in FILE are shown instead of the menu
+    bool verify = false;     // --verify (with --replay): they are run and checked without a window
+    bool host = false;       // --host [PORT]: wait for an opponent to join an online match
+    std::string join;        // --join HOST[:PORT]: join the online match HOST waits with
+    uint16_t port = 0;       // the port of --host or --join; the default port when none is given
 };
 
 // Reads the options. --help prints the usage, the keys and pad buttons and

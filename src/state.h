@@ -14,7 +14,8 @@ enum {
     STATE_OPTIONS = 3,     // options screen
     STATE_CONTROLS = 4,    // controls screen
     STATE_CREDITS = 5,     // credits screen
-    STATE_QUIT = 6         // leaving: one last menu frame, then the loop ends
+    STATE_QUIT = 6,        // leaving: one last menu frame, then the loop ends
+    STATE_ONLINE = 7       // an online match: waiting, connecting, playing or its last word
 };
 
 // The play field, which is also the picture every frame is drawn as: the

@@ -1,4 +1,4 @@
-# The datafile generator, the inspector, and the checker's fuzzer.
+# The datafile generator, the inspector, and the fuzzers.
 
 # ---- rotorduel-datgen: paints, synthesizes and writes the three datafiles ----
 file(GLOB ART_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/art*.cpp)
@@ -101,4 +101,23 @@ if(NOT ROTORDUEL_SANITIZE)
     COMMAND sh -c "rm -rf replay-fuzz-work && mkdir -p replay-fuzz-work && '${REPLAY_FUZZ_BIN}' -max_total_time=15 -max_len=20000 -rss_limit_mb=2048 replay-fuzz-work '${CMAKE_SOURCE_DIR}/fuzz/replay-corpus'"
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set_tests_properties(fuzz_replay_reader PROPERTIES TIMEOUT 120 COST 400)
+
+  # ---- message_fuzz: libFuzzer over the online messages' decoder ----
+  # Whatever it takes must encode back to the very same bytes.
+  set(MESSAGE_FUZZ_BIN ${CMAKE_BINARY_DIR}/message_fuzz)
+  set(MESSAGE_FUZZ_SOURCES
+    ${CMAKE_SOURCE_DIR}/fuzz/message_fuzz.cpp
+    ${CMAKE_SOURCE_DIR}/src/online/protocol.cpp)
+  add_custom_command(
+    OUTPUT ${MESSAGE_FUZZ_BIN}
+    COMMAND ${CLANGXX_FOR_FUZZ} -std=c++17 -O1 -g -fsanitize=fuzzer,address,undefined
+            -I${CMAKE_SOURCE_DIR}/src ${MESSAGE_FUZZ_SOURCES} -o ${MESSAGE_FUZZ_BIN}
+    DEPENDS ${MESSAGE_FUZZ_SOURCES} ${CMAKE_SOURCE_DIR}/src/online/protocol.h
+    COMMENT "Building the message fuzzer with clang"
+    VERBATIM)
+  add_custom_target(message_fuzzer ALL DEPENDS ${MESSAGE_FUZZ_BIN})
+  add_test(NAME fuzz_message_decoder
+    COMMAND sh -c "rm -rf message-fuzz-work && mkdir -p message-fuzz-work && '${MESSAGE_FUZZ_BIN}' -max_total_time=10 -max_len=512 message-fuzz-work '${CMAKE_SOURCE_DIR}/fuzz/message-corpus'"
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  set_tests_properties(fuzz_message_decoder PROPERTIES TIMEOUT 120 COST 300)
 endif()

@@ -109,7 +109,16 @@ static void draw_helicopter(const Helicopter& h) {
 
 // Composes one complete match picture in the back buffer, shows it on the
 // screen and leaves the buffer cleared to black. Changes no game state.
-void draw_match(const Match& m) {
+// A notice in the game font, white on a black band across the top middle.
+static void draw_notice(const char* notice) {
+    const int w = text_length(font, notice) + 24;
+    const int h = text_height(font) + 10;
+    const int x = FIELD_W / 2 - w / 2;
+    rectfill(buffer, x, 96, x + w - 1, 96 + h - 1, makecol(0, 0, 0));
+    textprintf_centre_ex(buffer, font, FIELD_W / 2, 101, makecol(255, 255, 255), -1, "%s", notice);
+}
+
+void draw_match(const Match& m, const char* notice) {
     make_scratch_bitmaps();
 
     const Sprite& backdrop = backdrop_sprites[m.scene];
@@ -132,6 +141,8 @@ void draw_match(const Match& m) {
 
     draw_precipitation_layer(m, 0.0);
     draw_cloud_layer(m.clouds, m.cloud_count, 0.0, clear_sky ? 190 : 150);
+
+    if (notice) draw_notice(notice);
 
     // The screen is never acquired, so it is not released either.
     blit(buffer, screen, 0, 0, 0, 0, FIELD_W, FIELD_H);

@@ -133,8 +133,9 @@ void collide_helicopters(Match& m, MatchEvents& heard);
 void computer_pilot(Match& m, int index);
 
 // Drawing (draw.cpp): the match as it stands, into the back buffer and onto
-// the screen. It changes nothing in the match.
-void draw_match(const Match& m);
+// the screen, with a notice across the top when one is given (an online
+// match waiting for the other side). It changes nothing in the match.
+void draw_match(const Match& m, const char* notice = nullptr);
 
 // The match as bytes (snapshot.cpp): every field in a fixed order, floats by
 // their bits, little-endian, pictures by which of the game's pictures they

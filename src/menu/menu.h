@@ -1,6 +1,9 @@
 // The front end: the menu datafile, its layout, input, animation and screens.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "../assets.h"
 #include "../draw_helpers.h"
 #include "../state.h"
@@ -48,3 +51,7 @@ void reset_menu(Random& random);
 void update_menu();
 void menu_input();
 void draw_menu();
+
+// A front-end screen that only says something: the background, the clouds,
+// the title and the panel, with the lines centred on it (the first a heading).
+void draw_message_screen(const std::vector<std::string>& lines);

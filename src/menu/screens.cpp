@@ -141,3 +141,19 @@ void draw_menu() {
     blit(buffer, screen, 0, 0, 0, 0, FIELD_W, FIELD_H);
     clear_to_color(buffer, makecol(0, 0, 0));
 }
+
+void draw_message_screen(const std::vector<std::string>& lines) {
+    draw_picture(buffer, menu_background_sprite.bmp, menu_background_sprite.opaque, 0, 0);
+    draw_cloud_layer(menu_clouds, menu_cloud_count, 1.0, 190);
+    draw_translucent(buffer, menu_title_sprite.bmp, FIELD_W / 2 - menu_title_sprite.w / 2, 15, FRAME_ALPHA);
+    draw_panel();
+    // The lines centred in the panel, the first as a heading a little apart.
+    const int line_height = text_height(font) + 10;
+    int y = 300 - static_cast<int>(lines.size()) * line_height / 2;
+    for (size_t i = 0; i < lines.size(); i++) {
+        textprintf_centre_ex(buffer, font, FIELD_W / 2, y, makecol(0, 0, 0), -1, "%s", lines[i].c_str());
+        y += line_height + (i == 0 ? 12 : 0);
+    }
+    blit(buffer, screen, 0, 0, 0, 0, FIELD_W, FIELD_H);
+    clear_to_color(buffer, makecol(0, 0, 0));
+}

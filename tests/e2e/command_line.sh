@@ -66,6 +66,16 @@ extra|extra
 --verify|--verify
 --record a.rdr --replay b.rdr|--record
 --replay b.rdr --verify extra|extra
+--host abc|abc
+--host 0|0
+--host=70000|70000
+--host=|--host=
+--join|--join
+--join host:0|0
+--join host:port|port
+--join :5|--join
+--host --join localhost|--host
+--join localhost --replay b.rdr|--join
 CASES
 
 # A help that cannot be written is a failure, not a silent success.

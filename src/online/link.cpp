@@ -1,0 +1,301 @@
+// The link over ENet: one host with room for one peer on each side, one
+// channel, no compression and no checksums, so that an inputs message
+// costs its own bytes plus ENet's 2-byte datagram header and 8-byte command.
+#include "online/link.h"
+
+#include <arpa/inet.h>
+#include <enet/enet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Messages are small; anything much larger is refused by ENet itself
+// before it is gathered, so that no one can make us hold megabytes.
+constexpr size_t LARGEST_PACKET = 1024;
+static_assert(LARGEST_MESSAGE < LARGEST_PACKET, "oversized messages still reach the decoder, which counts them");
+
+// ENet measures the round trip only on reliable traffic, and pings only
+// when nothing has come in for a while, which during a match is never; so
+// the link pings on its own this often.
+constexpr uint32_t PING_EVERY_MS = 1000;
+
+// How long close_link waits for the other game to hear it.
+constexpr uint32_t CLOSE_WAIT_MS = 200;
+
+// Ignored events (dropped packets) one poll may go through before it gives
+// up for this call, so that a flood cannot keep it from returning.
+constexpr int MOST_IGNORED_EVENTS = 1024;
+
+// ENet's clock is milliseconds in 32 bits, which wrap.
+bool earlier(enet_uint32 a, enet_uint32 b) { return static_cast<int32_t>(a - b) < 0; }
+
+bool start_enet() {
+    static const bool started = [] {
+        if (enet_initialize() != 0) return false;
+        std::atexit(enet_deinitialize);
+        return true;
+    }();
+    return started;
+}
+
+ENetHost* make_host(const ENetAddress* address) {
+    // One peer, one channel, no bandwidth limits (ENet then never holds
+    // back our unreliable packets to fit one).
+    ENetHost* host = enet_host_create(address, 1, 1, 0, 0);
+    if (host != nullptr) host->maximumPacketSize = LARGEST_PACKET;
+    return host;
+}
+
+// Settings for the peer once it is there.
+void set_up_peer(const Link& link, ENetPeer* peer) {
+    if (link.timeout_ms > 0) {
+        const enet_uint32 t = static_cast<enet_uint32>(link.timeout_ms);
+        enet_peer_timeout(peer, 0, t, t);
+    }
+    // ENet drops a share of unreliable packets when the round trip grows;
+    // every inputs message repeats what the last ones carried, so losing
+    // them on purpose only makes a slow line slower.
+    peer->packetThrottle = ENET_PEER_PACKET_THROTTLE_SCALE;
+    peer->packetThrottleDeceleration = 0;
+}
+
+// ENet's 32-bit counters move into the link's 64-bit ones.
+void fold_traffic(Link& link) {
+    if (link.host == nullptr) return;
+    link.traffic.bytes_sent += link.host->totalSentData;
+    link.traffic.bytes_received += link.host->totalReceivedData;
+    link.traffic.datagrams_sent += link.host->totalSentPackets;
+    link.traffic.datagrams_received += link.host->totalReceivedPackets;
+    link.host->totalSentData = link.host->totalReceivedData = 0;
+    link.host->totalSentPackets = link.host->totalReceivedPackets = 0;
+}
+
+// Turns one ENet event into the link's; false for one to ignore.
+bool take_event(Link& link, const ENetEvent& event, LinkEvent& out) {
+    switch (event.type) {
+    case ENET_EVENT_TYPE_CONNECT:
+        if (link.peer != nullptr && event.peer != link.peer) return false;
+        link.peer = event.peer;
+        link.connected = true;
+        link.last_ping = enet_time_get();
+        set_up_peer(link, event.peer);
+        out.kind = LinkEvent::Kind::connected;
+        return true;
+    case ENET_EVENT_TYPE_DISCONNECT:
+        if (event.peer != link.peer) return false;
+        link.peer = nullptr;
+        link.connected = false;
+        out.kind = LinkEvent::Kind::lost;
+        return true;
+    case ENET_EVENT_TYPE_RECEIVE: {
+        const bool ours = event.peer == link.peer && link.connected;
+        const bool read = ours && decode_message(event.packet->data, event.packet->dataLength, out.message);
+        enet_packet_destroy(event.packet);
+        if (!read) {
+            link.dropped++;
+            return false;
+        }
+        out.kind = LinkEvent::Kind::message;
+        return true;
+    }
+    case ENET_EVENT_TYPE_NONE:
+        break;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool start_hosting(Link& link, uint16_t port, std::string& error) {
+    if (link.host != nullptr) {
+        error = "the link is already open";
+        return false;
+    }
+    if (!start_enet()) {
+        error = "cannot start the network";
+        return false;
+    }
+    ENetAddress address;
+    address.host = ENET_HOST_ANY;
+    address.port = port;
+    link.host = make_host(&address);
+    if (link.host == nullptr) {
+        error = "cannot listen on port " + std::to_string(port) + " (is another program using it?)";
+        return false;
+    }
+    link.hosting = true;
+    link.peer = nullptr;
+    link.connected = false;
+    return true;
+}
+
+bool start_joining(Link& link, const std::string& host, uint16_t port, std::string& error) {
+    if (link.host != nullptr) {
+        error = "the link is already open";
+        return false;
+    }
+    if (!start_enet()) {
+        error = "cannot start the network";
+        return false;
+    }
+    ENetAddress address;
+    if (host.empty() || enet_address_set_host(&address, host.c_str()) != 0) {
+        error = "cannot find host " + host;
+        return false;
+    }
+    address.port = port;
+    if (port == 0) {
+        error = "cannot join port 0";
+        return false;
+    }
+    link.host = make_host(nullptr);
+    if (link.host == nullptr) {
+        error = "cannot open a network socket";
+        return false;
+    }
+    link.peer = enet_host_connect(link.host, &address, 1, 0);
+    if (link.peer == nullptr) {
+        enet_host_destroy(link.host);
+        link.host = nullptr;
+        error = "cannot connect to " + host;
+        return false;
+    }
+    // The knock itself times out as the connection would.
+    if (link.timeout_ms > 0) {
+        const enet_uint32 t = static_cast<enet_uint32>(link.timeout_ms);
+        enet_peer_timeout(link.peer, 0, t, t);
+    }
+    link.hosting = false;
+    link.connected = false;
+    enet_host_flush(link.host);
+    return true;
+}
+
+LinkEvent poll_link(Link& link, int wait_ms) {
+    LinkEvent out;
+    if (link.host == nullptr) return out;
+    if (link.connected && enet_time_get() - link.last_ping >= PING_EVERY_MS) {
+        enet_peer_ping(link.peer);
+        link.last_ping = enet_time_get();
+    }
+    const enet_uint32 deadline = enet_time_get() + static_cast<enet_uint32>(std::max(wait_ms, 0));
+    for (int ignored = 0; ignored < MOST_IGNORED_EVENTS; ignored++) {
+        const enet_uint32 now = enet_time_get();
+        const enet_uint32 left = earlier(now, deadline) ? deadline - now : 0;
+        ENetEvent event;
+        if (enet_host_service(link.host, &event, left) <= 0) break;
+        if (take_event(link, event, out)) break;
+        // A packet was thrown away: look again, but wait no longer than asked.
+        out = LinkEvent{};
+    }
+    fold_traffic(link);
+    return out;
+}
+
+bool send_message(Link& link, const Message& message, bool reliable) {
+    if (link.host == nullptr || link.peer == nullptr || !link.connected) return false;
+    const std::vector<uint8_t> bytes = encode_message(message);
+    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(),
+                                            reliable ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNSEQUENCED);
+    if (packet == nullptr) return false;
+    if (enet_peer_send(link.peer, 0, packet) != 0) {
+        enet_packet_destroy(packet);
+        return false;
+    }
+    // Out now rather than at the next poll: a step's inputs should not
+    // wait a frame.
+    enet_host_flush(link.host);
+    return true;
+}
+
+int round_trip_ms(const Link& link) {
+    if (link.peer == nullptr || !link.connected) return 0;
+    return static_cast<int>(link.peer->roundTripTime);
+}
+
+uint16_t link_port(const Link& link) {
+    if (link.host == nullptr) return 0;
+    ENetAddress address;
+    if (enet_socket_get_address(link.host->socket, &address) != 0) return 0;
+    return address.port;
+}
+
+LinkTraffic link_traffic(const Link& link) {
+    LinkTraffic t = link.traffic;
+    if (link.host != nullptr) {
+        t.bytes_sent += link.host->totalSentData;
+        t.bytes_received += link.host->totalReceivedData;
+        t.datagrams_sent += link.host->totalSentPackets;
+        t.datagrams_received += link.host->totalReceivedPackets;
+    }
+    return t;
+}
+
+void close_link(Link& link) {
+    if (link.host == nullptr) return;
+    if (link.peer != nullptr && link.connected) {
+        // After what is already queued (a leave message, say) has been
+        // acknowledged, then the disconnection itself, answered in turn.
+        enet_peer_disconnect_later(link.peer, 0);
+        const enet_uint32 deadline = enet_time_get() + CLOSE_WAIT_MS;
+        bool done = false;
+        while (!done) {
+            const enet_uint32 now = enet_time_get();
+            if (!earlier(now, deadline)) break;
+            ENetEvent event;
+            const int got = enet_host_service(link.host, &event, deadline - now);
+            if (got < 0) break;
+            if (got == 0) continue;
+            if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+            if (event.type == ENET_EVENT_TYPE_DISCONNECT && event.peer == link.peer) done = true;
+        }
+        if (!done) {
+            // No answer in time: say it once more without waiting, and go.
+            enet_peer_disconnect(link.peer, 0);
+            enet_host_flush(link.host);
+            enet_peer_reset(link.peer);
+        }
+    } else if (link.peer != nullptr) {
+        enet_peer_reset(link.peer);  // a knock not yet answered
+    }
+    fold_traffic(link);
+    enet_host_destroy(link.host);
+    link.host = nullptr;
+    link.peer = nullptr;
+    link.connected = false;
+}
+
+std::vector<std::string> local_addresses() {
+    std::vector<std::string> v4, v6, loopback;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return {};
+    for (const ifaddrs* a = list; a != nullptr; a = a->ifa_next) {
+        if (a->ifa_addr == nullptr || !(a->ifa_flags & IFF_UP)) continue;
+        char text[INET6_ADDRSTRLEN] = {};
+        const bool is_loopback = (a->ifa_flags & IFF_LOOPBACK) != 0;
+        if (a->ifa_addr->sa_family == AF_INET) {
+            const auto* in = reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
+            if (inet_ntop(AF_INET, &in->sin_addr, text, sizeof text) == nullptr) continue;
+            (is_loopback ? loopback : v4).push_back(text);
+        } else if (a->ifa_addr->sa_family == AF_INET6) {
+            const auto* in6 = reinterpret_cast<const sockaddr_in6*>(a->ifa_addr);
+            // Link-local addresses need an interface named with them to be of use.
+            if (IN6_IS_ADDR_LINKLOCAL(&in6->sin6_addr)) continue;
+            if (inet_ntop(AF_INET6, &in6->sin6_addr, text, sizeof text) == nullptr) continue;
+            (is_loopback ? loopback : v6).push_back(text);
+        }
+    }
+    freeifaddrs(list);
+    std::vector<std::string> all;
+    for (const std::vector<std::string>* group : {&v4, &v6, &loopback})
+        for (const std::string& s : *group)
+            if (std::find(all.begin(), all.end(), s) == all.end()) all.push_back(s);
+    return all;
+}

@@ -1,0 +1,96 @@
+// The connection between two games in an online match, over ENet (UDP,
+// IPv4): one game hosts and waits for one other to join. Everything here
+// is single-threaded and never blocks longer than the caller allows.
+//
+// A link carries messages (protocol.h): reliable ones arrive once and in
+// order; the others (the inputs, sent every step) arrive at most once, in
+// any order, or not at all. Packets that do not decode, or come from
+// anyone but the other game, are dropped and counted.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "online/protocol.h"
+
+// ENet's own types, named as enet/enet.h names them, so that a user of the
+// link need not include ENet's (and the system's socket) headers.
+typedef struct _ENetHost ENetHost;
+typedef struct _ENetPeer ENetPeer;
+
+// What went over the wire since the link was started, ENet's own headers,
+// acknowledgements and pings included (not the UDP and IP headers).
+struct LinkTraffic {
+    uint64_t bytes_sent = 0;
+    uint64_t bytes_received = 0;
+    uint64_t datagrams_sent = 0;
+    uint64_t datagrams_received = 0;
+};
+
+struct Link {
+    ENetHost* host = nullptr;  // the local end: one UDP socket
+    ENetPeer* peer = nullptr;  // the other game: joining, from start_joining on; hosting, once one has joined
+    bool hosting = false;
+    bool connected = false;    // between the connected event and the lost one (or close_link)
+    // How long the other game may leave reliable traffic unanswered before
+    // it counts as lost, in milliseconds; 0 keeps ENet's own (5 to 30 s).
+    // Set it before start_hosting or start_joining.
+    int timeout_ms = 0;
+    // Packets thrown away: malformed, too long, or not from the other game.
+    // (ENet itself refuses those over 1 KiB, uncounted.)
+    long dropped = 0;
+    LinkTraffic traffic;       // folded in from ENet's counters as the link is polled
+    uint32_t last_ping = 0;    // ENet's clock when the round trip was last measured
+};
+
+struct LinkEvent {
+    enum class Kind {
+        nothing,    // the wait ran out
+        connected,  // the other game is there: joining, the host answered; hosting, someone joined
+        message,    // a message from the other game, in message
+        lost,       // the other game left, went silent past the timeout, or (joining) never answered
+    } kind = Kind::nothing;
+    Message message{};
+};
+
+// Waits for one other game on the port, on every local address. A second
+// game knocking while one is connected gets no answer (and, in time, a
+// lost event on its side). After a lost event the host waits again.
+// Port 0 takes any free port (see link_port). False with a reason in error.
+bool start_hosting(Link& link, uint16_t port, std::string& error);
+
+// Knocks on host:port, host a name or a dotted IPv4 address; the answer
+// comes as a connected (or a lost) event from poll_link. False with a
+// reason in error, such as "cannot find host NAME".
+bool start_joining(Link& link, const std::string& host, uint16_t port, std::string& error);
+
+// Sends what is queued, receives and waits for up to wait_ms milliseconds
+// for one event; 0 only looks. Call it often (every frame): ENet's
+// acknowledgements, retransmissions and pings happen in here.
+LinkEvent poll_link(Link& link, int wait_ms);
+
+// Sends a message to the other game at once: reliable ones on ENet's
+// channel 0, in order; the others unsequenced, which may be lost but never
+// wait for anything. False (nothing sent) while not connected.
+bool send_message(Link& link, const Message& message, bool reliable);
+
+// ENet's running mean of the round trip to the other game, in milliseconds;
+// 0 while not connected.
+int round_trip_ms(const Link& link);
+
+// The local UDP port of the link (the one a host listens on), 0 when closed.
+uint16_t link_port(const Link& link);
+
+// The traffic so far, ENet's counters included up to this moment.
+LinkTraffic link_traffic(const Link& link);
+
+// Ends the link: the other game hears of it (after whatever was sent before
+// it, such as a leave message) if it answers within 200 ms; then the socket
+// is closed. Safe to call on a closed link. traffic and dropped remain.
+void close_link(Link& link);
+
+// This machine's addresses to give the other player: IPv4 first, then
+// IPv6 (shown for what they are: the link itself speaks IPv4 only), then
+// loopback addresses. Link-local IPv6 addresses are left out.
+std::vector<std::string> local_addresses();

@@ -1,0 +1,78 @@
+// What two games say to each other in an online match: the handshake, each
+// side's inputs (every one the other has not yet acknowledged, again in
+// every packet), a checksum of a confirmed step now and then, and leaving.
+// Messages are bytes in a fixed little-endian layout; the decoder accepts
+// only what the encoder can make, so a malformed or oversized packet is
+// dropped, never half read.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr uint16_t DEFAULT_PORT = 27960;        // where --host waits and --join knocks unless told otherwise
+constexpr uint32_t PROTOCOL_VERSION = 1;        // changes whenever a message's layout changes
+constexpr int MOST_INPUTS_IN_A_MESSAGE = 64;    // inputs one message may carry
+constexpr size_t LARGEST_MESSAGE = 256;         // bytes; anything longer is refused unread
+constexpr size_t VERSION_TEXT_SIZE = 16;        // the game's version as text, zero-padded
+constexpr int SIDE_INPUT_BITS = 8;              // a side's input: up, down, left, right, fire, pause (P), restart (F5), leave (Esc)
+
+enum class MessageKind : uint8_t {
+    hello = 1,    // joiner to host: who I am
+    welcome = 2,  // host to joiner: agreed, and the match's seed
+    refuse = 3,   // host to joiner: not agreed, and why
+    inputs = 4,   // either way, every step
+    leave = 5,    // either way: I left the match
+};
+
+enum class RefuseReason : uint8_t {
+    other_version = 1,  // another version of the game, or a build whose logic differs
+    busy = 2,           // the host is already in a match
+};
+
+struct HelloMessage {
+    uint32_t protocol;                // PROTOCOL_VERSION of the sender
+    char version[VERSION_TEXT_SIZE];  // the game's version, e.g. "1.0.0", zero-padded
+    uint64_t fingerprint;             // the checksum of a fixed scripted match: the same on builds that agree
+};
+
+struct WelcomeMessage {
+    uint32_t seed;  // the match's random seed, chosen by the host
+};
+
+struct RefuseMessage {
+    RefuseReason reason;
+};
+
+// One side's inputs: steps first .. first + count - 1 of the sender's own
+// player, and what the sender knows of the other side.
+struct InputsMessage {
+    uint32_t acked;            // the sender holds every input of the receiver's for steps below this
+    uint32_t first;            // the step of inputs[0]
+    uint8_t count;             // 0 to MOST_INPUTS_IN_A_MESSAGE
+    uint8_t inputs[MOST_INPUTS_IN_A_MESSAGE];  // one side's input record per step (SideInput bits)
+    uint32_t sender_step;      // the step the sender's match is at: how far ahead it runs
+    uint32_t checked_step;     // a step the sender is sure of, 0 for none (most messages carry none)...
+    uint64_t checksum;         // ...and the sender's match checksum after it (0 with none)
+};
+
+struct Message {
+    MessageKind kind;
+    HelloMessage hello;      // kind hello
+    WelcomeMessage welcome;  // kind welcome
+    RefuseMessage refuse;    // kind refuse
+    InputsMessage inputs;    // kind inputs
+};
+
+// The bytes of a message: at most LARGEST_MESSAGE, 26 + count for inputs.
+// The version text is sent up to its first zero (15 characters at most) and
+// zero-padded, whatever follows in the array; an inputs message sends no
+// more than MOST_INPUTS_IN_A_MESSAGE inputs. Other fields go as they are.
+std::vector<uint8_t> encode_message(const Message& message);
+
+// Reads a message; false for anything encode_message could not have made
+// (unknown kind, wrong length, more inputs than allowed, unknown input bits,
+// a refusal for an unknown reason, a version text that is not zero-padded
+// printable characters). out is filled only on success.
+bool decode_message(const uint8_t* data, size_t size, Message& out);

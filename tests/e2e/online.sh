@@ -1,0 +1,189 @@
+#!/usr/bin/env bash
+# Online matches between two real games, each on an X server of its own,
+# talking over the loopback:
+#  - through a proxy of ours that delays (50 ms each way, 10 ms jitter),
+#    drops 2 %, duplicates and reorders (seeded), both sides play random keys
+#    for 30 seconds while 10,000 garbage datagrams hit the host's port; both
+#    screens move, both recordings come out the same byte for byte and
+#    verify, the bandwidth stays under 32 kbit/s each way; Esc on the joiner
+#    brings the host "The other player left", and both get back to their
+#    menus and quit with status 0;
+#  - joining a port nobody listens on says so;
+#  - a host killed in the middle of a match: the joiner says so.
+# Usage: bash online.sh BUILD_DIR SOURCE_DIR   (runs on X servers of its own)
+set -uo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$here/lib.bash"
+e2e_setup online "$1"
+e2e_sound_config ""
+
+HOST_DISPLAY=$DISPLAY
+JOIN_DISPLAY=""
+JOIN_PID=""
+XVFB2_PID=""
+PROXY_PID=""
+# The second game, its X server and the proxy go too, whatever happens.
+trap 'for p in $JOIN_PID $PROXY_PID $XVFB2_PID; do kill "$p" 2>/dev/null; done; e2e_cleanup' EXIT
+
+# A UDP port nobody uses now on the loopback.
+free_port() {
+  "$E2E_PYTHON" -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+# The joiner's X server.
+Xvfb -displayfd 8 -screen 0 1024x768x24 -nolisten tcp -noreset 8> "$E2E_WORK/display2" > "$E2E_WORK/xvfb2.log" 2>&1 &
+XVFB2_PID=$!
+for _ in $(seq 300); do [ -s "$E2E_WORK/display2" ] && break; sleep 0.05; done
+JOIN_DISPLAY=:$(head -n 1 "$E2E_WORK/display2")
+
+# Starts the joiner (arguments follow) on its own display; sets JOIN_PID and JOIN_WINDOW.
+start_joiner() {
+  (cd "$E2E_WORK/run" && DISPLAY=$JOIN_DISPLAY HOME=$E2E_WORK/home exec "$E2E_GAME" "$@") >> "$E2E_WORK/join.log" 2>&1 &
+  JOIN_PID=$!
+  JOIN_WINDOW=$(DISPLAY=$JOIN_DISPLAY timeout 30 xdotool search --sync --onlyvisible --name '^Rotor Duel$' 2>/dev/null | head -n 1)
+  [ -n "$JOIN_WINDOW" ] || e2e_fail "the joiner opened no window"
+}
+
+# Waits up to SECONDS for a line matching LINE (an extended regular
+# expression) in LOG; fails with WHAT otherwise.
+wait_for_line() {
+  local seconds=$1 log=$2 line=$3 what=$4 _
+  for _ in $(seq $((seconds * 10))); do grep -qE -- "$line" "$log" && return 0; sleep 0.1; done
+  e2e_fail "$what: no '$line' in $(basename "$log") within $seconds s: $(tail -n 5 "$log")"
+}
+
+# A raw picture of a window on a display, to tell whether it changes.
+raw_shot() { DISPLAY=$1 xwd -id "$2" -silent | md5sum | cut -d' ' -f1; }
+
+# Both screens change over half a second: neither game is stuck.
+both_move() {
+  local h1 j1
+  h1=$(raw_shot "$HOST_DISPLAY" "$E2E_WINDOW"); j1=$(raw_shot "$JOIN_DISPLAY" "$JOIN_WINDOW")
+  sleep 0.5
+  [ "$(raw_shot "$HOST_DISPLAY" "$E2E_WINDOW")" != "$h1" ] || e2e_fail "the host's screen stood still ($*)"
+  [ "$(raw_shot "$JOIN_DISPLAY" "$JOIN_WINDOW")" != "$j1" ] || e2e_fail "the joiner's screen stood still ($*)"
+}
+
+# Random keys on one display for a moment: each press held 50 to 300 ms.
+KEYS=(Up Down Left Right Return space w a s d Control_L Up Left Right)
+random_keys() {
+  local display=$1 window=$2 k
+  k=${KEYS[$((RANDOM % ${#KEYS[@]}))]}
+  DISPLAY=$display xdotool windowfocus "$window" keydown "$k" 2>/dev/null
+  sleep "0.$((RANDOM % 25 + 5))"
+  DISPLAY=$display xdotool keyup "$k" 2>/dev/null
+}
+
+# ---- A match over a bad network ----
+host_port=$(free_port)
+proxy_port=$(free_port)
+cat > "$E2E_WORK/host-game" <<EOF
+#!/bin/sh
+exec "$E2E_GAME" --host $host_port --record "$E2E_WORK/host.rdr"
+EOF
+chmod +x "$E2E_WORK/host-game"
+e2e_start_game "$E2E_WORK/host-game"
+"$E2E_PYTHON" "$here/udp_proxy.py" --listen "$proxy_port" --target "$host_port" --lifetime 90 \
+  --delay 50 --jitter 10 --loss 0.02 --dup 0.01 --reorder 0.01 --seed 7 > "$E2E_WORK/proxy.out" 2> "$E2E_WORK/proxy.err" &
+PROXY_PID=$!
+sleep 0.5
+start_joiner --join "127.0.0.1:$proxy_port" --record "$E2E_WORK/join.rdr"
+wait_for_line 15 "$E2E_WORK/game.log" "online match" "the host"
+wait_for_line 15 "$E2E_WORK/join.log" "online match" "the joiner"
+e2e_log "$(grep -h 'online match' "$E2E_WORK/game.log" "$E2E_WORK/join.log" | tr '\n' ' ')"
+both_move "at the start"
+
+RANDOM=2026
+started=$SECONDS
+garbage_sent=0
+while [ $((SECONDS - started)) -lt 30 ]; do
+  random_keys "$HOST_DISPLAY" "$E2E_WINDOW" &
+  keys_pid=$!
+  random_keys "$JOIN_DISPLAY" "$JOIN_WINDOW"
+  wait "$keys_pid"
+  if [ $garbage_sent = 0 ] && [ $((SECONDS - started)) -ge 10 ]; then
+    # Garbage at the host's port from a stranger, in the middle of the match.
+    "$E2E_PYTHON" -c '
+import os, socket, sys
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+for n in range(10000):
+    s.sendto(os.urandom(1 + n % 300), ("127.0.0.1", int(sys.argv[1])))
+' "$host_port"
+    garbage_sent=1
+  fi
+done
+both_move "after 30 s of random keys and 10,000 garbage datagrams"
+kill -0 "$E2E_GAME_PID" 2>/dev/null || e2e_fail "the host ended during the match"
+kill -0 "$JOIN_PID" 2>/dev/null || e2e_fail "the joiner ended during the match"
+
+# The joiner leaves; the host is told.
+DISPLAY=$JOIN_DISPLAY xdotool windowfocus "$JOIN_WINDOW" keydown Escape; sleep 0.3
+DISPLAY=$JOIN_DISPLAY xdotool keyup Escape
+wait_for_line 10 "$E2E_WORK/game.log" "The other player left" "the host after the joiner's Esc"
+grep -q "disagree" "$E2E_WORK/game.log" "$E2E_WORK/join.log" && e2e_fail "the games disagreed"
+e2e_wait_until 10 host-menu e2e_gold_on host-menu 2 || e2e_fail "the host did not get back to its menu"
+e2e_press Escape 0.3
+e2e_press Escape 0.3
+e2e_expect_exit 20 "the host quitting from its menu"
+# The joiner is on its menu: Esc, Esc quits it.
+sleep 1
+for _ in 1 2; do
+  DISPLAY=$JOIN_DISPLAY xdotool windowfocus "$JOIN_WINDOW" keydown Escape; sleep 0.3
+  DISPLAY=$JOIN_DISPLAY xdotool keyup Escape; sleep 0.5
+done
+for _ in $(seq 100); do kill -0 "$JOIN_PID" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$JOIN_PID" 2>/dev/null && e2e_fail "the joiner did not quit from its menu"
+wait "$JOIN_PID"; status=$?; JOIN_PID=""
+[ "$status" = 0 ] || e2e_fail "the joiner ended with status $status"
+
+# The two recordings: the same match, step for step.
+cmp -s "$E2E_WORK/host.rdr" "$E2E_WORK/join.rdr" || e2e_fail "the two sides recorded different matches"
+lines=$( (unset DISPLAY; "$E2E_GAME" --replay "$E2E_WORK/host.rdr" --verify) 2>&1) || e2e_fail "--verify of the host's recording: $lines"
+[[ $lines =~ ^match\ 1:\ two\ players,\ ([0-9]+)\ steps ]] || e2e_fail "--verify said: $lines"
+steps=${BASH_REMATCH[1]}
+[ "$steps" -gt 1500 ] || e2e_fail "only $steps steps were played in 30 s"
+e2e_log "recorded: $lines"
+
+# The bandwidth, from what the proxy carried (UDP and IP headers added).
+kill "$PROXY_PID" 2>/dev/null; wait "$PROXY_PID" 2>/dev/null; PROXY_PID=""
+summary=$(cat "$E2E_WORK/proxy.out")
+e2e_log "proxy: $summary"
+seconds=$((SECONDS - started + 5))
+rates=$("$E2E_PYTHON" - "$summary" "$seconds" <<'EOF') || e2e_fail "more than 32 kbit/s one way: $summary ($rates)"
+import re, sys
+# "NAME R datagrams B bytes in": what each side sent into the proxy.
+ways = re.findall(r"(\S+) (\d+) datagrams (\d+) bytes in", sys.argv[1])
+seconds = float(sys.argv[2])
+worst = 0
+for name, datagrams, size in ways:
+    rate = (int(size) + 28 * int(datagrams)) * 8 / seconds
+    print("%s: %.1f kbit/s" % (name, rate / 1000))
+    worst = max(worst, rate)
+sys.exit(0 if len(ways) == 2 and worst <= 32000 else 1)
+EOF
+
+e2e_log "bandwidth: $(echo $rates)"
+
+# ---- Nobody there ----
+start_joiner --join "127.0.0.1:$(free_port)"
+wait_for_line 20 "$E2E_WORK/join.log" "No answer from 127.0.0.1" "joining a port nobody listens on"
+kill "$JOIN_PID"; wait "$JOIN_PID" 2>/dev/null; JOIN_PID=""
+
+# ---- The host killed in the middle of a match ----
+host_port=$(free_port)
+cat > "$E2E_WORK/host-game" <<EOF
+#!/bin/sh
+exec "$E2E_GAME" --host $host_port
+EOF
+: > "$E2E_WORK/game.log"
+e2e_start_game "$E2E_WORK/host-game"
+start_joiner --join "localhost:$host_port"
+wait_for_line 15 "$E2E_WORK/game.log" "online match" "the second host"
+sleep 1
+kill -9 "$E2E_GAME_PID"; wait "$E2E_GAME_PID" 2>/dev/null; E2E_GAME_PID=""
+wait_for_line 15 "$E2E_WORK/join.log" "stopped answering|connection to the other player was lost" \
+  "the joiner of a host that was killed"
+kill -0 "$JOIN_PID" 2>/dev/null || e2e_fail "the joiner ended when its host was killed"
+kill "$JOIN_PID"; wait "$JOIN_PID" 2>/dev/null; JOIN_PID=""
+
+echo "an online match over a bad network agreed step for step ($steps steps), garbage ignored; failures said"
