@@ -99,8 +99,10 @@ MatchInput combine_inputs(SideInput host, SideInput joiner) {
 }
 
 int input_delay_for(int round_trip_ms) {
-    // Half the round trip in steps, less the two steps prediction covers well.
-    const int one_way_steps = static_cast<int>(std::ceil(round_trip_ms / 2.0 * 60.0 / 1000.0));
+    // Half the round trip in steps, less the two steps prediction covers
+    // well. Rounded, not raised: a round trip measured between two games
+    // that each answer at their next step runs up to a step long.
+    const int one_way_steps = static_cast<int>(std::lround(round_trip_ms / 2.0 * 60.0 / 1000.0));
     return std::clamp(one_way_steps - 2, 0, MAX_INPUT_DELAY);
 }
 

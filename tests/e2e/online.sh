@@ -149,7 +149,7 @@ kill "$PROXY_PID" 2>/dev/null; wait "$PROXY_PID" 2>/dev/null; PROXY_PID=""
 summary=$(cat "$E2E_WORK/proxy.out")
 e2e_log "proxy: $summary"
 seconds=$((SECONDS - started + 5))
-rates=$("$E2E_PYTHON" - "$summary" "$seconds" <<'EOF') || e2e_fail "more than 32 kbit/s one way: $summary ($rates)"
+"$E2E_PYTHON" - "$summary" "$seconds" > "$E2E_WORK/rates" <<'EOF' || e2e_fail "more than 32 kbit/s one way: $summary ($(cat "$E2E_WORK/rates"))"
 import re, sys
 # "NAME R datagrams B bytes in": what each side sent into the proxy.
 ways = re.findall(r"(\S+) (\d+) datagrams (\d+) bytes in", sys.argv[1])
@@ -162,7 +162,7 @@ for name, datagrams, size in ways:
 sys.exit(0 if len(ways) == 2 and worst <= 32000 else 1)
 EOF
 
-e2e_log "bandwidth: $(echo $rates)"
+e2e_log "bandwidth, headers included: $(tr '\n' ' ' < "$E2E_WORK/rates")"
 
 # ---- Nobody there ----
 start_joiner --join "127.0.0.1:$(free_port)"

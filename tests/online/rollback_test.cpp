@@ -309,3 +309,16 @@ TEST_F(OnlineMatch, InputsNoSoundPeerCouldSendAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// The input delay for a measured round trip: none on a local network, one
+// step at 100 ms (with a step of measuring slack), the most at 200 ms.
+TEST(InputDelay, FollowsTheRoundTrip) {
+    const struct {
+        int round_trip_ms, delay;
+    } cases[] = {{0, 0}, {33, 0}, {100, 1}, {116, 1}, {134, 2}, {200, 3}, {1000, 3}};
+    for (const auto& c : cases) EXPECT_EQ(input_delay_for(c.round_trip_ms), c.delay) << c.round_trip_ms << " ms";
+}
+
+}  // namespace
