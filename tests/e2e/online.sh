@@ -38,7 +38,10 @@ JOIN_DISPLAY=:$(head -n 1 "$E2E_WORK/display2")
 
 # Starts the joiner (arguments follow) on its own display; sets JOIN_PID and JOIN_WINDOW.
 start_joiner() {
-  (cd "$E2E_WORK/run" && DISPLAY=$JOIN_DISPLAY HOME=$E2E_WORK/home exec "$E2E_GAME" "$@") >> "$E2E_WORK/join.log" 2>&1 &
+  # (In a sanitizer build, allocation stacks unwound in full, as e2e_start_game does for the host.)
+  (cd "$E2E_WORK/run" && DISPLAY=$JOIN_DISPLAY HOME=$E2E_WORK/home \
+     ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0" exec "$E2E_GAME" "$@") \
+    >> "$E2E_WORK/join.log" 2>&1 &
   JOIN_PID=$!
   JOIN_WINDOW=$(DISPLAY=$JOIN_DISPLAY timeout 30 xdotool search --sync --onlyvisible --name '^Rotor Duel$' 2>/dev/null | head -n 1)
   [ -n "$JOIN_WINDOW" ] || e2e_fail "the joiner opened no window"
