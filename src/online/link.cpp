@@ -113,7 +113,8 @@ bool take_event(Link& link, const ENetEvent& event, LinkEvent& out) {
 
 }  // namespace
 
-bool start_hosting(Link& link, uint16_t port, std::string& error) {
+// Whether a link may be opened: it is not open yet and ENet has started.
+static bool ready_to_open(const Link& link, std::string& error) {
     if (link.host != nullptr) {
         error = "the link is already open";
         return false;
@@ -122,6 +123,11 @@ bool start_hosting(Link& link, uint16_t port, std::string& error) {
         error = "cannot start the network";
         return false;
     }
+    return true;
+}
+
+bool start_hosting(Link& link, uint16_t port, std::string& error) {
+    if (!ready_to_open(link, error)) return false;
     ENetAddress address;
     address.host = ENET_HOST_ANY;
     address.port = port;
@@ -137,14 +143,7 @@ bool start_hosting(Link& link, uint16_t port, std::string& error) {
 }
 
 bool start_joining(Link& link, const std::string& host, uint16_t port, std::string& error) {
-    if (link.host != nullptr) {
-        error = "the link is already open";
-        return false;
-    }
-    if (!start_enet()) {
-        error = "cannot start the network";
-        return false;
-    }
+    if (!ready_to_open(link, error)) return false;
     ENetAddress address;
     if (host.empty() || enet_address_set_host(&address, host.c_str()) != 0) {
         error = "cannot find host " + host;

@@ -81,6 +81,14 @@ LinkEvent wait_for(Link& link, LinkEvent::Kind kind, int polls, std::vector<Link
     return LinkEvent{};
 }
 
+// Joins the game hosting on port and waits for its answer: the game needs a
+// moment to open its window and load its data first.
+void join_game(Link& joiner, uint16_t port) {
+    std::string error;
+    ASSERT_TRUE(start_joining(joiner, "127.0.0.1", port, error)) << error;
+    ASSERT_EQ(wait_for(joiner, LinkEvent::Kind::connected, 500).kind, LinkEvent::Kind::connected);
+}
+
 Message hello(const char* version, uint64_t fingerprint) {
     Message m{};
     m.kind = MessageKind::hello;
@@ -120,10 +128,7 @@ TEST_F(Handshake, AnotherVersionIsRefusedAndTheHostSaysSo) {
         ASSERT_TRUE(host.started());
 
         Link joiner;
-        std::string error;
-        ASSERT_TRUE(start_joining(joiner, "127.0.0.1", port, error)) << error;
-        // The game needs a moment to open its window and load its data.
-        ASSERT_EQ(wait_for(joiner, LinkEvent::Kind::connected, 500).kind, LinkEvent::Kind::connected);
+        ASSERT_NO_FATAL_FAILURE(join_game(joiner, port));
         ASSERT_TRUE(send_message(joiner, c.hello, true));
         const LinkEvent answer = wait_for(joiner, LinkEvent::Kind::message, 250);
         ASSERT_EQ(answer.kind, LinkEvent::Kind::message);
@@ -143,9 +148,7 @@ TEST_F(Handshake, TheSameGameIsWelcomedAndASecondOneGetsNoAnswer) {
     ASSERT_TRUE(host.started());
 
     Link joiner;
-    std::string error;
-    ASSERT_TRUE(start_joining(joiner, "127.0.0.1", port, error)) << error;
-    ASSERT_EQ(wait_for(joiner, LinkEvent::Kind::connected, 500).kind, LinkEvent::Kind::connected);
+    ASSERT_NO_FATAL_FAILURE(join_game(joiner, port));
     ASSERT_TRUE(send_message(joiner, hello(GAME_VERSION, logic_fingerprint()), true));
     const LinkEvent welcome = wait_for(joiner, LinkEvent::Kind::message, 250);
     ASSERT_EQ(welcome.kind, LinkEvent::Kind::message);
@@ -157,6 +160,7 @@ TEST_F(Handshake, TheSameGameIsWelcomedAndASecondOneGetsNoAnswer) {
     start_rollback(r, 1, welcome.message.welcome.seed, 0, heard);
     Link second;
     second.timeout_ms = 2000;
+    std::string error;
     ASSERT_TRUE(start_joining(second, "127.0.0.1", port, error)) << error;
     bool second_connected = false;
     long host_steps_seen = 0;
