@@ -354,12 +354,24 @@ void online_step() {
         s.leaving_ms = now_ms();
     }
     hear_the_link();
-    if (s.phase == Phase::playing) {
-        play_step();
-    } else if (s.phase == Phase::greeting && s.hosting && s.greeting_sent_ms > 0) {
-        // The welcome is sent: wait for the joiner's first inputs.
+    if (s.phase == Phase::playing) play_step();
+    const bool quiet = now_ms() - s.last_heard_ms > QUIET_GIVE_UP_MS;
+    if (s.hosting && s.phase == Phase::greeting && quiet) {
+        // Whoever connected never finished the handshake: wait for someone else.
+        close_link(s.link);
+        std::string error;
+        s.link = Link();
+        s.link.timeout_ms = static_cast<int>(QUIET_GIVE_UP_MS);
+        s.greeting_sent_ms = 0;
+        if (start_hosting(s.link, s.port, error)) {
+            s.phase = Phase::waiting;
+        } else {
+            end_with({"Cannot wait for an opponent on port " + std::to_string(s.port), error,
+                      "Esc goes back to the menu."});
+        }
+        return;
     }
-    if ((s.phase == Phase::playing || s.phase == Phase::greeting) && now_ms() - s.last_heard_ms > QUIET_GIVE_UP_MS) {
+    if ((s.phase == Phase::playing || s.phase == Phase::greeting) && quiet) {
         end_recorded_match(s.rollback.sure_until);
         close_link(s.link);
         end_with({"The other player stopped answering", "Esc goes back to the menu."});
