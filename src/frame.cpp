@@ -20,6 +20,7 @@
 #include "online/online.h"
 #include "pads.h"
 #include "sound.h"
+#include "window_icon.h"
 
 std::atomic<int> tick_count{0};        // timer ticks not yet run as logic steps; +1 on the timer thread, -1 here
 std::atomic<bool> close_requested{false};  // the window's close button was pressed
@@ -173,11 +174,14 @@ void logic_step() {
 
 // Every pending tick becomes one logic step, with no cap, each reading
 // GameState afresh so a state change takes effect at the very next tick.
-void run_logic_steps() {
+int run_logic_steps() {
+    int steps = 0;
     while (tick_count.load() > 0) {
         logic_step();
         tick_count.fetch_sub(1);
+        steps++;
     }
+    return steps;
 }
 
 // One frame of whatever screen GameState shows; each routine ends the frame itself.
@@ -190,15 +194,24 @@ void draw_frame() {
         draw_menu();
 }
 
-// One pass: the logic steps due, the close button, a 1 ms rest, one frame.
+bool frame_on_screen = false;
+
+// One pass: the logic steps due, the close button, a 1 ms rest, and a frame
+// when there is something new to show. Only a logic step changes what a frame
+// shows, so after a pass without one the screen already holds that picture;
+// the game's first frame and the leaving screen's last are drawn regardless.
+// (The X driver repaints an uncovered window from its own copy of the screen.)
 void main_loop_pass() {
-    run_logic_steps();
+    const int steps = run_logic_steps();
     if (close_requested.load() || quit_signal) {
         stop_match_sounds();
         GameState = STATE_QUIT;
     }
     rest(1);
-    draw_frame();
+    if (steps > 0 || !frame_on_screen || GameState == STATE_QUIT) {
+        draw_frame();
+        frame_on_screen = true;
+    }
 }
 
 // Passes until the game is left; the quit state gets its one last frame.
@@ -240,6 +253,7 @@ void start_up() {
     if (install_int_ex(timer_tick, BPS_TO_TIMER(60)) != 0) fail("cannot start the 60 Hz timer", allegro_error);
 
     set_window_title(GAME_NAME);
+    give_window_its_icon();
     set_close_button_callback(close_button_pressed);
     open_window();
     // The X driver may have put its own signal handlers back.

@@ -64,14 +64,20 @@ bool end_recording(std::string& error);
 // from the next logic step on; the game quits after the last or on Esc.
 void show_recording(std::vector<RecordedMatch> matches);
 
-// Runs one logic step for every pending timer tick, consuming the ticks.
-void run_logic_steps();
+// Runs one logic step for every pending timer tick, consuming the ticks;
+// returns how many it ran.
+int run_logic_steps();
 
 // Draws one frame: the match in the two match states, the front end otherwise.
 void draw_frame();
 
-// One pass of the main loop: the pending logic steps, a close request or quit signal,
-// a 1 ms rest, then one frame.
+// A frame has been drawn since start-up; until one is, a pass draws even
+// without a logic step.
+extern bool frame_on_screen;
+
+// One pass of the main loop: the pending logic steps, a close request or quit
+// signal, a 1 ms rest, then one frame if at least one step ran, no frame had
+// been drawn yet, or the game is leaving.
 void main_loop_pass();
 
 // Passes until GameState is STATE_QUIT.

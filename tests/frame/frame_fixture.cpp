@@ -20,6 +20,7 @@ void FrameTest::SetUp() {
     ASSERT_NO_FATAL_FAILURE(HeadlessScreenTest::SetUp());
     load_everything_once();
     blank_screen();
+    frame_on_screen = true;
 
     tick_count = 0;
     close_requested = false;
@@ -33,6 +34,7 @@ void FrameTest::TearDown() {
     sound_log = nullptr;
     tick_count = 0;
     close_requested = false;
+    quit_signal = 0;
     GameState = STATE_MENU;
     HeadlessScreenTest::TearDown();
 }

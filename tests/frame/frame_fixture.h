@@ -32,6 +32,8 @@ protected:
     // what that asks to be heard, as the frame does.
     static void set_up_match();
     // Fills the screen with a colour no frame contains, so a drawn frame shows.
+    // It stands for the frame already up: SetUp leaves the game with a frame
+    // on screen, so a pass draws only after a logic step.
     void blank_screen();
     // The frame the given draw routine makes of the current state, as it reaches the screen.
     std::vector<uint32_t> reference_frame(void (*draw)());

@@ -1,5 +1,6 @@
 // The main loop: pending ticks become logic steps of the right screen, every
-// one of them before the frame, and the frame comes from the right screen.
+// one of them before the frame, and the frame comes from the right screen; a
+// pass draws only when a step ran, besides the game's first frame and its last.
 #include <atomic>
 #include <cctype>
 #include <string>
@@ -46,7 +47,7 @@ void PrintTo(const DispatchCase& c, std::ostream* os) { *os << c.situation; }
 
 class DispatchTest : public FrameTest, public ::testing::WithParamInterface<DispatchCase> {};
 
-TEST_P(DispatchTest, EachPendingTickIsOneStepOfTheStateThenOneFrame) {
+TEST_P(DispatchTest, EachPendingTickIsOneStepOfTheStateThenOneFrameIfAnyRan) {
     const DispatchCase& c = GetParam();
     on_menu(4);
     GameState = c.state;
@@ -55,6 +56,7 @@ TEST_P(DispatchTest, EachPendingTickIsOneStepOfTheStateThenOneFrame) {
     reset_pending = c.reset;
     float angle_before = credits_angle;
     tick_count = c.ticks;
+    const std::vector<uint32_t> up_before = screen_pixels();
 
     main_loop_pass();
 
@@ -65,8 +67,12 @@ TEST_P(DispatchTest, EachPendingTickIsOneStepOfTheStateThenOneFrame) {
     EXPECT_EQ(reset_pending, c.reset_after);
     EXPECT_EQ(GameState, c.state);
     std::vector<uint32_t> shown = screen_pixels();
-    EXPECT_TRUE(shown == reference_frame(is_match_state(c.state) ? draw_frame_match : draw_menu))
-        << "the frame is not the one its screen draws of the state after the steps";
+    if (c.ticks > 0) {
+        EXPECT_TRUE(shown == reference_frame(is_match_state(c.state) ? draw_frame_match : draw_menu))
+            << "the frame is not the one its screen draws of the state after the steps";
+    } else {
+        EXPECT_TRUE(shown == up_before) << "a pass without a step drew over the frame already up";
+    }
     EXPECT_FALSE(shown == reference_frame(is_match_state(c.state) ? draw_menu : draw_frame_match));
 }
 
@@ -83,6 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Loop, DispatchTest, ::testing::ValuesIn(dispatch_cases)
 TEST_F(FrameTest, TicksPiledUpDuringLoadingAllRunBeforeTheFirstFrame) {
     on_menu(0);             // whatever the highlight, the start-up reset puts it on item 2
     reset_pending = true;   // as at start-up
+    frame_on_screen = false;
     float angle_before = credits_angle;
     tick_count = 37;
 
@@ -96,6 +103,106 @@ TEST_F(FrameTest, TicksPiledUpDuringLoadingAllRunBeforeTheFirstFrame) {
     EXPECT_TRUE(screen_pixels() == reference_frame(draw_menu));
     menu_selection = 0;
     EXPECT_FALSE(screen_pixels() == reference_frame(draw_menu));
+}
+
+// Whether a pass draws: only after a logic step, since only a step changes
+// what a frame shows; and regardless for the game's first frame and for the
+// leaving screen's last. A frame that is drawn is the one of the state after
+// the pass, never a stale one.
+struct DrawCase {
+    const char* situation;
+    int state;           // GameState before the pass
+    bool paused;         // the match is paused
+    bool frame_up;       // a frame has been drawn before this pass
+    int ticks;           // pending ticks
+    bool close;          // the close button was pressed
+    bool drawn;          // the pass draws a frame
+    bool moved;          // its frame differs from the one of the state before the pass
+};
+
+TEST_F(FrameTest, APassDrawsAfterAStepAndForTheFirstAndLastFramesOnly) {
+    const DrawCase cases[] = {
+        {"menu, no tick", STATE_MENU, false, true, 0, false, false, false},
+        {"Credits, no tick: the picture turns only with a step", STATE_CREDITS, false, true, 0, false, false, false},
+        {"match, no tick", STATE_TWO_PLAYER, false, true, 0, false, false, false},
+        {"paused match, no tick", STATE_ONE_PLAYER, true, true, 0, false, false, false},
+        {"Controls, one tick: the rotors turn", STATE_CONTROLS, false, true, 1, false, true, true},
+        {"Credits, two ticks", STATE_CREDITS, false, true, 2, false, true, true},
+        {"match, one tick", STATE_ONE_PLAYER, false, true, 1, false, true, true},
+        {"paused match, one tick", STATE_TWO_PLAYER, true, true, 1, false, true, false},
+        {"first pass on the menu, no tick", STATE_MENU, false, false, 0, false, true, false},
+        {"first pass in a match, no tick", STATE_ONE_PLAYER, false, false, 0, false, true, false},
+        {"first pass on Credits, three ticks", STATE_CREDITS, false, false, 3, false, true, true},
+        // The leaving screen is the front end's without a menu's items or panel.
+        {"close button on the menu, no tick: the last frame", STATE_MENU, false, true, 0, true, true, true},
+        {"close button in a match, no tick: the last frame", STATE_TWO_PLAYER, false, true, 0, true, true, true},
+        {"close button on Credits, one tick", STATE_CREDITS, false, true, 1, true, true, true},
+    };
+    for (const DrawCase& c : cases) {
+        SCOPED_TRACE(c.situation);
+        blank_screen();
+        on_menu(3);
+        GameState = c.state;
+        if (is_match_state(c.state)) {
+            set_up_match();
+            match.paused = c.paused;
+            match.match_steps = 100;
+        }
+        const std::vector<uint32_t> frame_before = reference_frame(is_match_state(c.state) ? draw_frame_match : draw_menu);
+        const std::vector<uint32_t> up_before = screen_pixels();
+        frame_on_screen = c.frame_up;
+        tick_count = c.ticks;
+        if (c.close) close_button_pressed();
+
+        main_loop_pass();
+
+        EXPECT_EQ(tick_count.load(), 0);
+        EXPECT_EQ(GameState, c.close ? STATE_QUIT : c.state);
+        if (is_match_state(c.state)) {
+            EXPECT_EQ(match.match_steps, 100 + c.ticks);  // paused or not
+        }
+        const std::vector<uint32_t> shown = screen_pixels();
+        if (c.drawn) {
+            EXPECT_TRUE(frame_on_screen);
+            EXPECT_TRUE(shown == reference_frame(is_match_state(GameState) ? draw_frame_match : draw_menu))
+                << "the frame is not the one of the state after the pass";
+            EXPECT_EQ(shown != frame_before, c.moved);
+        } else {
+            EXPECT_TRUE(shown == up_before) << "a pass without a step drew over the frame already up";
+        }
+        match.paused = false;
+        close_requested = false;
+    }
+}
+
+// A quit signal (Ctrl+C, SIGTERM, a closed terminal) gets the leaving
+// screen's last frame even from a pass without a step, then the loop ends.
+TEST_F(FrameTest, AQuitSignalDrawsTheLastFrameWithoutAStep) {
+    on_menu(4);
+    quit_signal = SIGTERM;
+
+    main_loop();
+
+    EXPECT_EQ(GameState, STATE_QUIT);
+    EXPECT_EQ(menu_selection, 4);
+    EXPECT_TRUE(screen_pixels() == reference_frame(draw_menu));
+}
+
+// Passes without a tick between passes with one: the screen always holds the
+// frame of the last step's state, drawn once per step-bearing pass.
+TEST_F(FrameTest, PassesWithoutATickLeaveTheLastStepsFrameUp) {
+    GameState = STATE_CREDITS;  // the picture turns a little every step
+    const int ticks_per_pass[] = {1, 0, 0, 2, 0, 1, 0};
+    std::vector<uint32_t> last_drawn = screen_pixels();
+    for (int ticks : ticks_per_pass) {
+        SCOPED_TRACE(ticks);
+        tick_count = ticks;
+        main_loop_pass();
+        const std::vector<uint32_t> shown = screen_pixels();
+        EXPECT_TRUE(shown == reference_frame(draw_menu)) << "the screen does not show the state after the last step";
+        EXPECT_EQ(shown != last_drawn, ticks > 0);
+        last_drawn = shown;
+    }
 }
 
 // A step that changes the state hands the rest of the pass's ticks to the
