@@ -11,7 +11,7 @@ JOBS       := $(shell nproc)
 # Debian packages the build, the tests and the tools need.
 PACKAGES := cmake g++ make pkg-config liballegro4-dev libx11-dev libcairo2-dev libfreetype-dev libenet-dev \
             fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev \
-            xvfb xauth xdotool x11-apps clang libclang-rt-14-dev \
+            xvfb xauth xdotool x11-apps libxdamage-dev clang libclang-rt-14-dev \
             alsa-utils libasound2-plugins python3 \
             dpkg-dev file lintian desktop-file-utils appstream
 
@@ -73,8 +73,10 @@ package: build
 bench: build
 	$(BUILD)/rotorduel-bench --benchmark_repetitions=3
 
-# Time to the first frame, the game against a bare Allegro program, side by
-# side; then the game's share of a core on the menu, in a match and paused.
+# Time to the first frame on screen, the game against a bare Allegro program,
+# side by side (libxdamage-dev: the script sees the frame arrive through the X
+# server's DAMAGE); then the game's share of a core on the menu, in a match
+# and paused.
 .PHONY: bench-startup
 bench-startup: build
 	$(XVFB_RUN) bash bench/startup.sh $(BUILD) 15

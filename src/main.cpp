@@ -5,17 +5,14 @@
 
 #include "frame.h"
 #include "options.h"
-#include "rotorduel.xpm"  // rotorduel_xpm, made from the desktop icon at build time
-
-// Allegro's X11 port gives the window this XPM as its icon, read when the
-// window is made; it is Allegro's own logo unless set before allegro_init.
-extern "C" void* allegro_icon;
+#include "rotorduel_icon.h"  // rotorduel_icon, made from the desktop icon at build time
+#include "window_icon.h"
 
 int main(int argc, char** argv) {
     Options options;
     int status = handle_command_line(argc, argv, options);
     if (status != START_THE_GAME) return status;
-    allegro_icon = const_cast<char**>(rotorduel_xpm);
+    use_window_icon(rotorduel_icon, sizeof rotorduel_icon / sizeof rotorduel_icon[0]);
     return run_game(options);
 }
 END_OF_MAIN()

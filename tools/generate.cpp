@@ -1,15 +1,14 @@
 // rotorduel-datgen: paints, synthesizes and renders everything the game shows
 // and plays, and writes "Graphics.dat", "Sfx.dat", "Menu Graphics.dat", the
 // desktop icon at every size a desktop asks for ("rotorduel.png" at 64x64,
-// "rotorduel-SIZE.png" at the others) and the window's icon as XPM source
-// ("rotorduel.xpm") into the directory given on the command line.
+// "rotorduel-SIZE.png" at the others) and the window's icon as C source
+// ("rotorduel_icon.h") into the directory given on the command line.
 #include <allegro.h>
 #include <cairo.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -59,6 +58,10 @@ static bool in_catalogue_order(const DatafileCatalogue& catalogue, std::vector<D
     return complete;
 }
 
+// An icon pixel as 0xAARRGGBB: magenta is fully transparent, every other
+// colour opaque.
+static uint32_t icon_argb(uint32_t pixel) { return pixel == MAGENTA ? 0u : 0xFF000000u | pixel; }
+
 // Writes a picture as a PNG, magenta becoming fully transparent.
 static bool write_icon(const std::string& path, const Picture& picture) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, picture.w, picture.h);
@@ -67,10 +70,7 @@ static bool write_icon(const std::string& path, const Picture& picture) {
     cairo_surface_flush(surface);
     for (int y = 0; y < picture.h; y++) {
         uint32_t* row = reinterpret_cast<uint32_t*>(data + y * stride);
-        for (int x = 0; x < picture.w; x++) {
-            uint32_t p = picture.pixels[static_cast<size_t>(y) * picture.w + x];
-            row[x] = p == MAGENTA ? 0u : (0xFF000000u | p);
-        }
+        for (int x = 0; x < picture.w; x++) row[x] = icon_argb(picture.pixels[static_cast<size_t>(y) * picture.w + x]);
     }
     cairo_surface_mark_dirty(surface);
     bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
@@ -79,50 +79,33 @@ static bool write_icon(const std::string& path, const Picture& picture) {
     return ok;
 }
 
-// Writes a picture as XPM, magenta becoming "None": C source the game
-// compiles in as its window's icon (rotorduel_xpm). Colours are numbered in
-// the order they first appear, each named by two characters.
-static bool write_xpm(const std::string& path, const Picture& picture) {
-    static const char symbols[] = " .+@#$%&*=-;>,')!~{]^/(_:<[}|1234567890abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ`";
-    const int base = sizeof symbols - 1;
-    std::map<uint32_t, int> index;
-    std::vector<uint32_t> colours;
-    for (uint32_t p : picture.pixels)
-        if (index.emplace(p, static_cast<int>(colours.size())).second) colours.push_back(p);
-    if (static_cast<int>(colours.size()) > base * base) {
-        std::fprintf(stderr, "rotorduel-datgen: the icon has too many colours for %s\n", path.c_str());
-        return false;
-    }
-    auto name = [&](int i) { return std::string{symbols[i / base], symbols[i % base]}; };
+// Writes a picture as C source the game compiles in as its window's icon
+// (rotorduel_icon): the CARDINALs of the window's _NET_WM_ICON, its width,
+// its height and its pixels as 0xAARRGGBB row by row, the PNG's pixels.
+// Xlib takes a format-32 property as longs, so the array is of longs.
+static bool write_icon_source(const std::string& path, const Picture& picture) {
     FILE* f = std::fopen(path.c_str(), "w");
     if (!f) {
         std::fprintf(stderr, "rotorduel-datgen: cannot write %s\n", path.c_str());
         return false;
     }
-    std::fprintf(f, "/* XPM */\n/* The window's icon, made by rotorduel-datgen from the desktop icon. */\n");
-    std::fprintf(f, "static const char *const rotorduel_xpm[] = {\n\"%d %d %zu 2\",\n", picture.w, picture.h, colours.size());
-    for (size_t i = 0; i < colours.size(); i++) {
-        if (colours[i] == MAGENTA)
-            std::fprintf(f, "\"%s c None\",\n", name(static_cast<int>(i)).c_str());
-        else
-            std::fprintf(f, "\"%s c #%06X\",\n", name(static_cast<int>(i)).c_str(), colours[i]);
-    }
-    for (int y = 0; y < picture.h; y++) {
-        std::string row;
-        for (int x = 0; x < picture.w; x++) row += name(index[picture.pixels[static_cast<size_t>(y) * picture.w + x]]);
-        std::fprintf(f, "\"%s\"%s\n", row.c_str(), y + 1 < picture.h ? "," : "");
-    }
+    std::fprintf(f, "/* The window's icon, made by rotorduel-datgen from the desktop icon: width, height,\n"
+                    " * then the pixels as 0xAARRGGBB row by row, as the window's _NET_WM_ICON holds them. */\n");
+    std::fprintf(f, "static const unsigned long rotorduel_icon[] = {\n%d, %d,\n", picture.w, picture.h);
+    const size_t count = picture.pixels.size();
+    for (size_t i = 0; i < count; i++)
+        std::fprintf(f, "0x%08X%s", icon_argb(picture.pixels[i]), i + 1 == count ? "\n" : i % 8 == 7 ? ",\n" : ", ");
     std::fprintf(f, "};\n");
     bool ok = std::fclose(f) == 0;
     if (!ok) std::fprintf(stderr, "rotorduel-datgen: cannot write %s\n", path.c_str());
     return ok;
 }
 
-// The desktop icon at 64x64 as "rotorduel.png" and as the window's XPM, and
+// The desktop icon at 64x64 as "rotorduel.png" and as the window's icon, and
 // at the other sizes a desktop's icon theme holds as "rotorduel-SIZE.png".
 static bool write_icons(const std::string& dir) {
     Picture icon = paint_icon();
-    if (!write_icon(dir + "/rotorduel.png", icon) || !write_xpm(dir + "/rotorduel.xpm", icon)) return false;
+    if (!write_icon(dir + "/rotorduel.png", icon) || !write_icon_source(dir + "/rotorduel_icon.h", icon)) return false;
     for (int size : {16, 32, 48, 128, 256})
         if (!write_icon(dir + "/rotorduel-" + std::to_string(size) + ".png", paint_icon(size))) return false;
     return true;

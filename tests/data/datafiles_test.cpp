@@ -357,7 +357,7 @@ TEST(Generator, RebuildsAreByteIdentical) {
     std::string gen = "ASAN_OPTIONS=detect_leaks=0 '" + built_file("rotorduel-datgen") + "' ";
     ASSERT_EQ(std::system((gen + "'" + a.path() + "'").c_str()), 0);
     ASSERT_EQ(std::system((gen + "'" + b.path() + "'").c_str()), 0);
-    for (const char* name : {"Graphics.dat", "Sfx.dat", "Menu Graphics.dat", "rotorduel.png", "rotorduel.xpm",
+    for (const char* name : {"Graphics.dat", "Sfx.dat", "Menu Graphics.dat", "rotorduel.png", "rotorduel_icon.h",
                              "rotorduel-16.png", "rotorduel-32.png", "rotorduel-48.png", "rotorduel-128.png",
                              "rotorduel-256.png"}) {
         std::string first = file_bytes(a.file(name));

@@ -316,10 +316,10 @@ e2e_sanitized() {
   [[ $symbols == *__asan_init* ]]
 }
 
-# Fails unless the game's window carries the icon of picture PNG (the icon
-# pixmap and mask of its WM_HINTS, pixel for pixel), as a window manager
-# would show it, and the class rotorduel.RotorDuel that its desktop entry
-# names as StartupWMClass.
+# Fails unless the game's window carries the icon of picture PNG (an ARGB
+# icon of its size in the window's _NET_WM_ICON, pixel for pixel, and no
+# icon pixmap in its WM_HINTS), as a desktop would show it, and the class
+# rotorduel.RotorDuel that its desktop entry names as StartupWMClass.
 e2e_expect_window_icon() {
   local png=$1 helper=$E2E_WORK/window_icon report
   if [ ! -x "$helper" ]; then

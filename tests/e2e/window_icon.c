@@ -1,8 +1,10 @@
-/* Compares a window's icon, as the window manager gets it (the icon pixmap
- * and mask of its WM_HINTS), with a PNG: same size, transparent where the
- * PNG is, the same colour everywhere else; and with CLASS, the window's
- * class (WM_CLASS) as "name.Class".
+/* Compares a window's icon, as desktops get it (the ARGB icons of its
+ * _NET_WM_ICON property), with a PNG: the window must have an icon of the
+ * PNG's size with the same pixels, transparency included, and no other
+ * icon in its WM_HINTS; and with CLASS, the window's class (WM_CLASS) as
+ * "name.Class".
  * Usage: window_icon WINDOW_ID PNG [CLASS]   prints what it found; status 0 when all match */
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <cairo.h>
@@ -10,11 +12,11 @@
 #include <stdlib.h>
 #include <string.h>
 
-/* One colour channel of an X pixel, scaled to 0..255 by its mask. */
-static unsigned channel(unsigned long pixel, unsigned long mask) {
-    unsigned shift = 0;
-    while (mask && !(mask & 1)) { mask >>= 1; shift++; }
-    return mask ? (unsigned)(((pixel >> shift) & mask) * 255 / mask) : 0;
+/* A channel times alpha, rounded as cairo does when it stores a pixel of
+ * a PNG (premultiplied): exact for the opaque and the fully clear. */
+static unsigned premultiplied(unsigned channel, unsigned alpha) {
+    unsigned t = channel * alpha + 0x80;
+    return ((t >> 8) + t) >> 8;
 }
 
 int main(int argc, char** argv) {
@@ -28,18 +30,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     Window window = (Window)strtoul(argv[1], NULL, 0);
-    XWMHints* hints = XGetWMHints(display, window);
-    if (!hints || !(hints->flags & IconPixmapHint)) {
-        printf("the window has no icon pixmap in its WM_HINTS\n");
-        return 1;
-    }
-    Window root;
-    int x, y;
-    unsigned w, h, border, depth;
-    XGetGeometry(display, hints->icon_pixmap, &root, &x, &y, &w, &h, &border, &depth);
-    XImage* icon = XGetImage(display, hints->icon_pixmap, 0, 0, w, h, AllPlanes, ZPixmap);
-    XImage* mask = (hints->flags & IconMaskHint) ? XGetImage(display, hints->icon_mask, 0, 0, w, h, 1, XYPixmap) : NULL;
-    Visual* visual = DefaultVisual(display, DefaultScreen(display));
 
     cairo_surface_t* png = cairo_image_surface_create_from_png(argv[2]);
     if (cairo_surface_status(png) != CAIRO_STATUS_SUCCESS) {
@@ -47,27 +37,46 @@ int main(int argc, char** argv) {
         return 1;
     }
     int pw = cairo_image_surface_get_width(png), ph = cairo_image_surface_get_height(png);
-    printf("window icon %ux%u, depth %u, %s mask; %s is %dx%d\n", w, h, depth, mask ? "with a" : "without a",
-           argv[2], pw, ph);
-    if (!icon || (int)w != pw || (int)h != ph) return 1;
+
+    /* The property holds icons one after another: width, height, then
+     * width x height pixels, 0xAARRGGBB, each CARDINAL in a long. */
+    Atom net_wm_icon = XInternAtom(display, "_NET_WM_ICON", False), type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* property = NULL;
+    if (XGetWindowProperty(display, window, net_wm_icon, 0, 1L << 24, False, XA_CARDINAL, &type, &format, &count,
+                           &after, &property) != Success || type != XA_CARDINAL || format != 32 || count < 2) {
+        printf("the window has no _NET_WM_ICON; %s is %dx%d\n", argv[2], pw, ph);
+        return 1;
+    }
+    const unsigned long* cardinals = (const unsigned long*)property;
+    const unsigned long* icon = NULL;
+    printf("window icons in _NET_WM_ICON:");
+    for (unsigned long at = 0; at + 2 <= count;) {
+        unsigned long w = cardinals[at] & 0xFFFFFFFFul, h = cardinals[at + 1] & 0xFFFFFFFFul;
+        if (w * h > count - at - 2) {
+            printf(" (a %lux%lu icon cut short)", w, h);
+            break;
+        }
+        printf(" %lux%lu", w, h);
+        if (w == (unsigned long)pw && h == (unsigned long)ph && !icon) icon = cardinals + at + 2;
+        at += 2 + w * h;
+    }
+    printf("; %s is %dx%d\n", argv[2], pw, ph);
+    if (!icon) return 1;
 
     const unsigned char* data = cairo_image_surface_get_data(png);
     int stride = cairo_image_surface_get_stride(png);
     long differ = 0, transparent = 0;
     for (int row = 0; row < ph; row++) {
         for (int col = 0; col < pw; col++) {
-            unsigned argb = *(const unsigned*)(data + (size_t)row * stride + (size_t)col * 4);
-            int png_clear = (argb >> 24) == 0;
-            int icon_clear = mask && XGetPixel(mask, col, row) == 0;
-            transparent += png_clear;
-            if (png_clear != icon_clear) {
-                differ++;
-            } else if (!png_clear) {
-                unsigned long p = XGetPixel(icon, col, row);
-                unsigned r = channel(p, visual->red_mask), g = channel(p, visual->green_mask),
-                         b = channel(p, visual->blue_mask);
-                if (r != ((argb >> 16) & 255) || g != ((argb >> 8) & 255) || b != (argb & 255)) differ++;
-            }
+            unsigned expected = *(const unsigned*)(data + (size_t)row * stride + (size_t)col * 4);
+            unsigned found = (unsigned)(icon[(size_t)row * pw + col] & 0xFFFFFFFFul);
+            unsigned alpha = found >> 24;
+            unsigned stored = alpha << 24 | premultiplied((found >> 16) & 255, alpha) << 16 |
+                              premultiplied((found >> 8) & 255, alpha) << 8 | premultiplied(found & 255, alpha);
+            transparent += (expected >> 24) == 0;
+            differ += stored != expected;
         }
     }
     printf("%ld of %d pixels differ (%ld transparent in the PNG)\n", differ, pw * ph, transparent);
@@ -83,5 +92,12 @@ int main(int argc, char** argv) {
         class_ok = strcmp(found, argv[3]) == 0;
         printf("window class %s, expected %s\n", found, argv[3]);
     }
-    return differ == 0 && class_ok ? 0 : 1;
+    /* The game gives no icon pixmap in its WM_HINTS: one there would be
+     * Allegro's logo, shown by window managers that read only those. */
+    XWMHints* hints = XGetWMHints(display, window);
+    int no_pixmap = !hints || !(hints->flags & IconPixmapHint);
+    printf("%s icon pixmap in WM_HINTS\n", no_pixmap ? "no" : "an");
+    if (hints) XFree(hints);
+    XFree(property);
+    return differ == 0 && class_ok && no_pixmap ? 0 : 1;
 }

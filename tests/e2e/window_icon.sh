@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The game's window carries the game's own icon, made from the desktop icon
-# at build time, where Allegro would show its own logo.
+# at build time, as desktops read it (_NET_WM_ICON), and not Allegro's logo.
 # Usage: bash window_icon.sh BUILD_DIR SOURCE_DIR   (runs on an X server of its own)
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
