@@ -27,6 +27,7 @@ std::atomic<bool> close_requested{false};  // the window's close button was pres
 Match match;                           // the match being played, or the last one; kept while the menu shows
 
 static MatchEvents heard;              // what the last match step asked to be heard, and the screen after it
+static bool picture_kept = false;      // the last logic step left the picture as it was (a paused match)
 constexpr size_t MOST_SOUNDS_IN_A_STEP = 64;  // room kept for them, so a step never allocates
 static Recorder recorder;              // the session's recording, when --record asked for one
 
@@ -82,6 +83,10 @@ static bool in_match(int state) { return state == STATE_ONE_PLAYER || state == S
 // hold: set up first when it was just started, recorded when the session is,
 // heard, and followed to the screen it leaves for.
 static void play_match_step() {
+    // A match paused before and after its step, neither restarted nor left,
+    // looks as it did: its picture need not be drawn again.
+    const bool was_paused = match.paused && !reset_pending;
+    const int steps_before = match.match_steps;
     heard.sounds.clear();
     heard.game_state = GameState;
     if (reset_pending) {
@@ -95,6 +100,8 @@ static void play_match_step() {
     play_sounds(heard.sounds);
     GameState = heard.game_state;
     if (!in_match(GameState)) record_match_end(recorder, match);
+    // (A restart leaves match_steps at 0, never one more than before.)
+    picture_kept = was_paused && match.paused && in_match(GameState) && match.match_steps == steps_before + 1;
 }
 
 bool record_session(const std::string& path, std::string& error) {
@@ -177,9 +184,10 @@ void logic_step() {
 int run_logic_steps() {
     int steps = 0;
     while (tick_count.load() > 0) {
+        picture_kept = false;
         logic_step();
         tick_count.fetch_sub(1);
-        steps++;
+        if (!picture_kept) steps++;
     }
     return steps;
 }

@@ -65,7 +65,8 @@ bool end_recording(std::string& error);
 void show_recording(std::vector<RecordedMatch> matches);
 
 // Runs one logic step for every pending timer tick, consuming the ticks;
-// returns how many it ran.
+// returns how many of them may have changed the picture (all but the steps
+// of a match that stays paused).
 int run_logic_steps();
 
 // Draws one frame: the match in the two match states, the front end otherwise.

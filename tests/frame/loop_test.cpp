@@ -129,7 +129,7 @@ TEST_F(FrameTest, APassDrawsAfterAStepAndForTheFirstAndLastFramesOnly) {
         {"Controls, one tick: the rotors turn", STATE_CONTROLS, false, true, 1, false, true, true},
         {"Credits, two ticks", STATE_CREDITS, false, true, 2, false, true, true},
         {"match, one tick", STATE_ONE_PLAYER, false, true, 1, false, true, true},
-        {"paused match, one tick", STATE_TWO_PLAYER, true, true, 1, false, true, false},
+        {"paused match, one tick: it looks as it did", STATE_TWO_PLAYER, true, true, 1, false, false, false},
         {"first pass on the menu, no tick", STATE_MENU, false, false, 0, false, true, false},
         {"first pass in a match, no tick", STATE_ONE_PLAYER, false, false, 0, false, true, false},
         {"first pass on Credits, three ticks", STATE_CREDITS, false, false, 3, false, true, true},
@@ -172,6 +172,52 @@ TEST_F(FrameTest, APassDrawsAfterAStepAndForTheFirstAndLastFramesOnly) {
         }
         match.paused = false;
         close_requested = false;
+    }
+}
+
+// A match that stays paused looks the same step after step, so its passes
+// draw nothing; the step that resumes, restarts or leaves it draws.
+TEST_F(FrameTest, AMatchThatStaysPausedIsNotDrawnAgain) {
+    const struct {
+        const char* what;
+        std::vector<int> held;
+        bool drawn;
+        int state_after;
+    } cases[] = {
+        {"nothing held", {}, false, STATE_TWO_PLAYER},
+        {"flight keys held", {KEY_UP, KEY_W, KEY_SPACE}, false, STATE_TWO_PLAYER},
+        {"P resumes it", {KEY_P}, true, STATE_TWO_PLAYER},
+        {"F5 restarts it, still paused", {KEY_F5}, true, STATE_TWO_PLAYER},
+        {"F6 restarts it against the computer", {KEY_F6}, true, STATE_ONE_PLAYER},
+        {"Esc leaves it", {KEY_ESC}, true, STATE_MENU},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        blank_screen();
+        on_menu(2);
+        GameState = STATE_TWO_PLAYER;
+        set_up_match();
+        match.paused = true;
+        match.pause_armed = match.restart_armed = true;
+        match.match_steps = 100;
+        const std::vector<uint32_t> up_before = screen_pixels();
+        frame_on_screen = true;
+        hold(c.held);
+        tick_count = 3;
+
+        main_loop_pass();
+
+        release_all_keys();
+        EXPECT_EQ(tick_count.load(), 0);
+        EXPECT_EQ(GameState, c.state_after);
+        const std::vector<uint32_t> shown = screen_pixels();
+        if (c.drawn) {
+            EXPECT_TRUE(shown == reference_frame(is_match_state(GameState) ? draw_frame_match : draw_menu))
+                << "the frame is not the one of the state after the pass";
+        } else {
+            EXPECT_TRUE(shown == up_before) << "a paused match was drawn again";
+        }
+        match.paused = false;
     }
 }
 
