@@ -80,6 +80,13 @@ void load_game_data() {
     make_sprite(precipitation_sprites[1], graphic(GFX_SNOWFLAKE));
 }
 
+void unload_game_data() {
+    unload_datafile(graphics_data);
+    graphics_data = nullptr;
+    unload_datafile(sfx_data);
+    sfx_data = nullptr;
+}
+
 // Path of the running program. The kernel's link gives it byte for byte and
 // at any length; Allegro's own answer re-encodes non-ASCII names and cuts
 // long ones, so it is only the fallback for systems without /proc.

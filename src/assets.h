@@ -38,6 +38,9 @@ extern Sprite precipitation_sprites[2];  // raindrop (scene 1), snowflake (scene
 // Sprites. A missing or malformed file ends the program with a clear message.
 void load_game_data();
 
+// At exit: unloads "Graphics.dat", then "Sfx.dat".
+void unload_game_data();
+
 // Full path of a data file beside the executable, whatever the current directory.
 std::string data_file_path(const std::string& name);
 

@@ -299,10 +299,7 @@ static void shut_down() {
     destroy_bitmap(buffer);
     buffer = nullptr;
     unload_menu_data();
-    unload_datafile(graphics_data);
-    graphics_data = nullptr;
-    unload_datafile(sfx_data);
-    sfx_data = nullptr;
+    unload_game_data();
 }
 
 // --replay FILE --verify: the recording checked with the game's pictures
@@ -313,10 +310,7 @@ static int verify_recording(const std::string& path) {
     check_data_files();
     load_game_data();
     const int status = verify_recording_file(path, stdout, stderr);
-    unload_datafile(graphics_data);
-    graphics_data = nullptr;
-    unload_datafile(sfx_data);
-    sfx_data = nullptr;
+    unload_game_data();
     return status;
 }
 

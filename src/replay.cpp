@@ -265,7 +265,6 @@ bool open_recorder(Recorder& rec, const std::string& path, std::string& error) {
 
 void record_match_start(Recorder& rec, const Match& before_setup, int kind) {
     if (!rec.file) return;
-    if (rec.in_match) record_match_end(rec, before_setup);
     const std::vector<uint8_t> start = save_match(before_setup);
     std::fputc('M', rec.file);
     std::fputc(kind, rec.file);

@@ -88,7 +88,7 @@ struct Recorder {
 bool open_recorder(Recorder& recorder, const std::string& path, std::string& error);
 
 // A match begins: before_setup is the match just before new_match, kind the
-// screen state it is set up in.
+// screen state it is set up in. The match before it must have been ended.
 void record_match_start(Recorder& recorder, const Match& before_setup, int kind);
 
 // One step ran with this input and left the match as after.

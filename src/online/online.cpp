@@ -60,7 +60,8 @@ struct Session {
     Recorder* recorder = nullptr;
     long recorded = 0;               // sure steps written to the recording
     bool recording_match = false;
-    std::vector<std::string> message;  // what the screen says
+    std::vector<std::string> message;    // what the screen says once the session has ended
+    std::vector<std::string> addresses;  // this machine's IPv4 addresses, for the waiting screen
 };
 
 Session session;  // one online session at a time
@@ -74,8 +75,7 @@ double now_ms() {
 // Ends the session with a message on the screen and on stderr.
 void end_with(const std::vector<std::string>& lines) {
     std::string said;
-    for (const std::string& l : lines)
-        if (l.rfind("Esc ", 0) != 0) said += (said.empty() ? "" : ": ") + l;
+    for (const std::string& l : lines) said += (said.empty() ? "" : ": ") + l;
     std::fprintf(stderr, "rotorduel: %s\n", said.c_str());
     session.message = lines;
     session.phase = Phase::ended;
@@ -175,9 +175,7 @@ void take(const Message& m) {
             refuse.refuse.reason = RefuseReason::other_version;
             send(refuse, true);
             close_link(s.link);
-            std::fprintf(stderr, "rotorduel: a player with another version of Rotor Duel tried to join\n");
-            end_with({"Another version of Rotor Duel tried to join", "Both players need the same version.",
-                      "Esc goes back to the menu."});
+            end_with({"Another version of Rotor Duel tried to join", "Both players need the same version."});
             return;
         }
         {
@@ -198,9 +196,9 @@ void take(const Message& m) {
         if (s.hosting) return;
         close_link(s.link);
         end_with(m.refuse.reason == RefuseReason::busy
-                     ? std::vector<std::string>{"The host is already in a match", "Esc goes back to the menu."}
+                     ? std::vector<std::string>{"The host is already in a match"}
                      : std::vector<std::string>{"The host runs another version of Rotor Duel",
-                                                "Both players need the same version.", "Esc goes back to the menu."});
+                                                "Both players need the same version."});
         return;
     case MessageKind::inputs:
         if (s.phase == Phase::greeting && s.hosting && s.greeting_sent_ms > 0)
@@ -215,7 +213,7 @@ void take(const Message& m) {
         if (s.rollback.leave_at < 0) {  // it left without a word in its inputs: end where this side is sure
             end_recorded_match(s.rollback.sure_until);
             close_link(s.link);
-            end_with({"The other player left", "Esc goes back to the menu."});
+            end_with({"The other player left"});
         }
         return;
     }
@@ -242,7 +240,7 @@ void hear_the_link() {
         } else if (e.kind == LinkEvent::Kind::lost) {
             if (s.phase == Phase::connecting) {
                 end_with({"No answer from " + s.where, "Is the game waiting there (rotorduel --host),",
-                          "and can its port be reached?", "Esc goes back to the menu."});
+                          "and can its port be reached?"});
             } else if (s.hosting && s.phase == Phase::greeting) {
                 s.phase = Phase::waiting;  // the one who knocked went away: wait for another
             } else if (s.rollback.leave_at >= 0) {
@@ -252,7 +250,7 @@ void hear_the_link() {
                 break;
             } else {
                 end_recorded_match(s.rollback.sure_until);
-                end_with({"The connection to the other player was lost", "Esc goes back to the menu."});
+                end_with({"The connection to the other player was lost"});
             }
         } else {
             take(e.message);
@@ -301,17 +299,32 @@ void play_step() {
             GameState = STATE_MENU;
         } else {
             close_link(s.link);
-            end_with({"The other player left", "Esc goes back to the menu."});
+            end_with({"The other player left"});
         }
         return;
     }
     if (r.disagree_at > 0) {
-        std::fprintf(stderr, "rotorduel: the two games disagree after step %ld\n", r.disagree_at);
         end_recorded_match(r.disagree_at);
         close_link(s.link);
-        end_with({"The two games disagree (step " + std::to_string(r.disagree_at) + ")",
-                  "Esc goes back to the menu."});
+        end_with({"The two games disagree (step " + std::to_string(r.disagree_at) + ")"});
     }
+}
+
+// Opens the link: hosting on the session's port, or joining the host; false
+// (with the session ended and why) when it cannot.
+bool open_link(const std::string& host_name) {
+    Session& s = session;
+    s.link = Link();
+    s.link.timeout_ms = static_cast<int>(QUIET_GIVE_UP_MS);
+    std::string error;
+    if (s.hosting ? start_hosting(s.link, s.port, error) : start_joining(s.link, host_name, s.port, error)) {
+        s.phase = s.hosting ? Phase::waiting : Phase::connecting;
+        s.last_heard_ms = now_ms();
+        return true;
+    }
+    end_with({s.hosting ? "Cannot wait for an opponent on port " + std::to_string(s.port) : "Cannot join " + s.where,
+              error});
+    return false;
 }
 
 }  // namespace
@@ -324,17 +337,14 @@ void begin_online(bool host, const std::string& host_name, uint16_t port, Record
     session.fingerprint = logic_fingerprint();
     session.seed = std::random_device{}();
     session.where = host ? "port " + std::to_string(port) : host_name + ":" + std::to_string(port);
-    session.link.timeout_ms = static_cast<int>(QUIET_GIVE_UP_MS);
+    // This machine's IPv4 addresses for the waiting screen (the network
+    // library joins over IPv4 only), looked up once.
+    for (const std::string& address : local_addresses())
+        if (address.find(':') == std::string::npos && session.addresses.size() < 4)
+            session.addresses.push_back(address);
     heard.sounds.reserve(64);
     GameState = STATE_ONLINE;
-    std::string error;
-    if (host ? !start_hosting(session.link, port, error) : !start_joining(session.link, host_name, port, error)) {
-        end_with({host ? "Cannot wait for an opponent on port " + std::to_string(port) : "Cannot join " + session.where,
-                  error, "Esc goes back to the menu."});
-        return;
-    }
-    session.phase = host ? Phase::waiting : Phase::connecting;
-    session.last_heard_ms = now_ms();
+    open_link(host_name);
 }
 
 void online_step() {
@@ -359,24 +369,26 @@ void online_step() {
     if (s.hosting && s.phase == Phase::greeting && quiet) {
         // Whoever connected never finished the handshake: wait for someone else.
         close_link(s.link);
-        std::string error;
-        s.link = Link();
-        s.link.timeout_ms = static_cast<int>(QUIET_GIVE_UP_MS);
         s.greeting_sent_ms = 0;
-        if (start_hosting(s.link, s.port, error)) {
-            s.phase = Phase::waiting;
-        } else {
-            end_with({"Cannot wait for an opponent on port " + std::to_string(s.port), error,
-                      "Esc goes back to the menu."});
-        }
+        open_link("");
         return;
     }
     if ((s.phase == Phase::playing || s.phase == Phase::greeting) && quiet) {
         end_recorded_match(s.rollback.sure_until);
         close_link(s.link);
-        end_with({"The other player stopped answering", "Esc goes back to the menu."});
+        end_with({"The other player stopped answering"});
     }
 }
+
+namespace {
+
+// A screen of the session: its lines, then how to leave it.
+void show(std::vector<std::string> lines) {
+    lines.push_back("Esc goes back to the menu.");
+    draw_message_screen(lines);
+}
+
+}  // namespace
 
 void draw_online() {
     const Session& s = session;
@@ -386,20 +398,15 @@ void draw_online() {
                                           "They join with: rotorduel --join ADDRESS" +
                                               (s.port == DEFAULT_PORT ? std::string() : ":" + std::to_string(s.port)),
                                           "This machine's addresses:"};
-        // IPv4 only: the network library joins over IPv4.
-        int shown = 0;
-        for (const std::string& address : local_addresses())
-            if (address.find(':') == std::string::npos && shown++ < 4) lines.push_back(address);
-        lines.push_back("Esc goes back to the menu.");
-        draw_message_screen(lines);
+        lines.insert(lines.end(), s.addresses.begin(), s.addresses.end());
+        show(lines);
         break;
     }
     case Phase::connecting:
-        draw_message_screen({"Connecting to " + s.where + "...", "Esc goes back to the menu."});
+        show({"Connecting to " + s.where + "..."});
         break;
     case Phase::greeting:
-        draw_message_screen({s.hosting ? "An opponent is joining..." : "Connected to " + s.where + "...",
-                             "Esc goes back to the menu."});
+        show({s.hosting ? "An opponent is joining..." : "Connected to " + s.where + "..."});
         break;
     case Phase::playing: {
         const bool quiet = now_ms() - s.last_heard_ms > QUIET_NOTICE_MS;
@@ -407,7 +414,7 @@ void draw_online() {
         break;
     }
     case Phase::ended:
-        draw_message_screen(s.message);
+        show(s.message);
         break;
     }
 }

@@ -135,7 +135,7 @@ TEST_F(Handshake, AnotherVersionIsRefusedAndTheHostSaysSo) {
         EXPECT_EQ(answer.message.kind, MessageKind::refuse);
         EXPECT_EQ(answer.message.refuse.reason, RefuseReason::other_version);
         for (int n = 0; n < 100 && host.said().find("tried to join") == std::string::npos; n++) poll_link(joiner, 10);
-        EXPECT_NE(host.said().find("another version of Rotor Duel tried to join"), std::string::npos) << host.said();
+        EXPECT_NE(host.said().find("Another version of Rotor Duel tried to join"), std::string::npos) << host.said();
         close_link(joiner);
     }
 }
