@@ -19,6 +19,8 @@
 #include "menu/menu.h"
 #include "online/online.h"
 #include "pads.h"
+#include "present.h"
+#include "settings.h"
 #include "sound.h"
 #include "window_icon.h"
 
@@ -43,6 +45,7 @@ static const int WINDOW_H = FIELD_H;   // window height, pixels
 static const int COLOUR_DEPTH = 32;     // bits per pixel of the window and every bitmap
 static const char WINDOW_NAME[] = "rotorduel";  // the window's class name, as the program is called
 static const char WINDOW_CLASS[] = "RotorDuel";  // the window's class, StartupWMClass of the desktop entry
+static DisplaySettings display_wanted;  // fullscreen or the window's scale, as remembered and as the options ask
 
 // Timer callback: one more logic step is due.
 void timer_tick() { tick_count.fetch_add(1); }
@@ -204,19 +207,38 @@ void draw_frame() {
 
 bool frame_on_screen = false;
 
+static bool fullscreen_key_down = false;  // F11 or Alt+Enter is held since it last toggled
+static bool enter_taken = false;          // Enter went down with Alt: hidden from the game until Alt is let go
+
+// F11, or Alt+Enter, switches between fullscreen and a window. Enter pressed
+// with Alt belongs to the shortcut: neither the menu nor Player 1's gun sees
+// it until Alt is let go.
+void display_keys() {
+    const bool alt = key[KEY_ALT] || key[KEY_ALTGR];
+    const bool alt_enter = alt && key[KEY_ENTER];
+    if (alt_enter) enter_taken = true;
+    if (!alt) enter_taken = false;
+    if (enter_taken) key[KEY_ENTER] = 0;
+    const bool down = key[KEY_F11] || alt_enter;
+    if (down && !fullscreen_key_down) toggle_fullscreen();
+    fullscreen_key_down = down || (enter_taken && fullscreen_key_down);
+}
+
 // One pass: the logic steps due, the close button, a 1 ms rest, and a frame
 // when there is something new to show. Only a logic step changes what a frame
 // shows, so after a pass without one the screen already holds that picture;
 // the game's first frame and the leaving screen's last are drawn regardless.
 // (The X driver repaints an uncovered window from its own copy of the screen.)
 void main_loop_pass() {
+    display_keys();
+    const bool window_changed = handle_window_events();
     const int steps = run_logic_steps();
     if (close_requested.load() || quit_signal) {
         stop_match_sounds();
         GameState = STATE_QUIT;
     }
     rest(1);
-    if (steps > 0 || !frame_on_screen || GameState == STATE_QUIT) {
+    if (steps > 0 || !frame_on_screen || window_changed || GameState == STATE_QUIT) {
         draw_frame();
         frame_on_screen = true;
     }
@@ -264,6 +286,7 @@ void start_up() {
     give_window_its_icon();
     set_close_button_callback(close_button_pressed);
     open_window();
+    start_presenting(display_wanted);
     // The X driver may have put its own signal handlers back.
     catch_quit_signals();
     set_up_game();
@@ -296,6 +319,7 @@ void set_up_game() {
 
 // Frees the back buffer and the three data files, menu first.
 static void shut_down() {
+    stop_presenting();
     destroy_bitmap(buffer);
     buffer = nullptr;
     unload_menu_data();
@@ -314,6 +338,26 @@ static int verify_recording(const std::string& path) {
     return status;
 }
 
+// The display as it was left last time, changed by --fullscreen and --scale
+// (a scale asks for a window); a change is remembered for the next run.
+static void choose_display(const Options& options) {
+    const std::string path = settings_path();
+    DisplaySettings remembered;
+    std::string warning;
+    read_settings(path, remembered, warning);
+    if (!warning.empty()) std::fprintf(stderr, "rotorduel: %s\n", warning.c_str());
+    display_wanted = remembered;
+    if (options.scale) {
+        display_wanted.scale = options.scale;
+        display_wanted.fullscreen = false;
+    }
+    if (options.fullscreen) display_wanted.fullscreen = true;
+    std::string error;
+    if ((display_wanted.scale != remembered.scale || display_wanted.fullscreen != remembered.fullscreen) &&
+        !write_settings(path, display_wanted, error))
+        std::fprintf(stderr, "rotorduel: cannot remember the display settings: %s\n", error.c_str());
+}
+
 // The whole run; the library shuts itself down through its exit handler.
 // Left through a signal, the status is the shell's 128 + the signal's number.
 // Memory that runs out anywhere on the way ends the game with a message.
@@ -329,6 +373,7 @@ int run_game(const Options& options) {
         std::fprintf(stderr, "rotorduel: cannot record to %s\n", error.c_str());
         return EXIT_FAILURE;
     }
+    choose_display(options);
     bool recording_written = true;
     try {
         start_up();

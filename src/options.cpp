@@ -9,6 +9,7 @@
 #include "assets.h"
 #include "catalogue.h"
 #include "online/protocol.h"
+#include "present.h"
 #include "state.h"
 
 // The game's version, set once in CMakeLists.txt.
@@ -33,7 +34,8 @@ static const char KEYS_TEXT[] =
     "  against the computer, Esc goes back to the menu.\n"
     "Keys in the menu:\n"
     "  the arrow keys move, Enter chooses, Esc goes back; on the main menu\n"
-    "  Esc moves to Exit and a second Esc quits.\n";
+    "  Esc moves to Exit and a second Esc quits.\n"
+    "Anywhere: F11 or Alt+Enter switches between fullscreen and a window.\n";
 
 // The usage line and the options, the start of the help and of every usage error.
 static void print_usage(FILE* out) {
@@ -43,8 +45,12 @@ static void print_usage(FILE* out) {
                  "       rotorduel --join HOST[:PORT] [--record FILE]\n"
                  "       rotorduel --replay FILE [--verify]\n"
                  "       rotorduel --help | --version\n"
-                 "With no option, Rotor Duel starts in an 800x600 window.\n"
+                 "With no option, Rotor Duel starts in an 800x600 window, or as it was last left.\n"
+                 "Any of the first three may also take --fullscreen or --scale N.\n"
                  "\n"
+                 "  --fullscreen       fill the screen (F11 or Alt+Enter goes back and forth)\n"
+                 "  --scale N          a window N times 800x600 (1 to %d), each pixel a square\n"
+                 "                     block; as large as fits when the screen is smaller\n"
                  "  --host [PORT]      wait for an opponent to join an online match, on UDP port\n"
                  "                     PORT (%u unless given); this side flies Player 1\n"
                  "  --join HOST[:PORT] join the online match HOST (a name or an IPv4 address)\n"
@@ -55,7 +61,7 @@ static void print_usage(FILE* out) {
                  "                     check them, and print one line per match\n"
                  "  -h, --help         print this help and exit\n"
                  "  -V, --version      print the version and exit\n",
-                 static_cast<unsigned>(DEFAULT_PORT));
+                 MOST_SCALE, static_cast<unsigned>(DEFAULT_PORT));
 }
 
 // The whole help: usage, keys, pads, and the three datafiles' full paths.
@@ -85,7 +91,7 @@ static bool read_port(const std::string& text, uint16_t& port) {
 }
 
 int handle_command_line(int argc, char** argv, Options& options) {
-    enum { RECORD = 1000, REPLAY, VERIFY, HOST, JOIN };
+    enum { RECORD = 1000, REPLAY, VERIFY, HOST, JOIN, FULLSCREEN, SCALE };
     static const option long_options[] = {
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
@@ -94,6 +100,8 @@ int handle_command_line(int argc, char** argv, Options& options) {
         {"verify", no_argument, nullptr, VERIFY},
         {"host", optional_argument, nullptr, HOST},
         {"join", required_argument, nullptr, JOIN},
+        {"fullscreen", no_argument, nullptr, FULLSCREEN},
+        {"scale", required_argument, nullptr, SCALE},
         {nullptr, 0, nullptr, 0},
     };
     std::string host_port;  // --host=PORT, or the argument after a bare --host
@@ -119,11 +127,20 @@ int handle_command_line(int argc, char** argv, Options& options) {
         } else if (choice == JOIN) {
             if (optarg[0] == '\0') return usage_error("'--join' needs a host");
             options.join = optarg;
+        } else if (choice == FULLSCREEN) {
+            options.fullscreen = true;
+        } else if (choice == SCALE) {
+            const std::string n = optarg;
+            if (n.size() != 1 || n[0] < '1' || n[0] > '0' + MOST_SCALE)
+                return usage_error("'--scale' takes a whole number from 1 to " + std::to_string(MOST_SCALE) +
+                                   ", not '" + n + "'");
+            options.scale = n[0] - '0';
         } else {
             const char* given = argv[optind - 1];
             if (optopt == RECORD || optopt == REPLAY)  // given without its file name
                 return usage_error(std::string("'") + given + "' needs a file name");
             if (optopt == JOIN) return usage_error("'--join' needs a host");
+            if (optopt == SCALE) return usage_error("'--scale' needs a number");
             if (given[0] == '-' && given[1] == '-')  // a long option, or one given a value it does not take
                 return usage_error(std::string("unknown option '") + given + "'");
             return usage_error(std::string("unknown option '-") + static_cast<char>(optopt) + "'");

@@ -20,6 +20,8 @@ struct Options {
     bool host = false;       // --host [PORT]: wait for an opponent to join an online match
     std::string join;        // --join HOST[:PORT]: join the online match HOST waits with
     uint16_t port = 0;       // the port of --host or --join; the default port when none is given
+    bool fullscreen = false; // --fullscreen: start fullscreen
+    int scale = 0;           // --scale N: a window N times the field's size; 0 when not given
 };
 
 // Reads the options. --help prints the usage, the keys and pad buttons and

@@ -2,6 +2,7 @@
 // and the helicopters with their damage frames and spinning rotors.
 #include "../draw_helpers.h"
 #include "../fast_draw.h"
+#include "../present.h"
 #include "../state.h"
 #include "match.h"
 
@@ -144,7 +145,6 @@ void draw_match(const Match& m, const char* notice) {
 
     if (notice) draw_notice(notice);
 
-    // The screen is never acquired, so it is not released either.
-    blit(buffer, screen, 0, 0, 0, 0, FIELD_W, FIELD_H);
+    present_frame();
     clear_to_color(buffer, makecol(0, 0, 0));
 }

@@ -4,6 +4,7 @@
 
 #include "../draw_helpers.h"
 #include "../fast_draw.h"
+#include "../present.h"
 #include "../state.h"
 
 static RotorScratch menu_rotor_scratch = {};  // 68x68 tail rotor pair, 136x136 main rotor pair
@@ -137,8 +138,7 @@ void draw_menu() {
         break;  // the last frame before the game ends: background, clouds and title only
     }
 
-    // The screen is never acquired, so it is not released either.
-    blit(buffer, screen, 0, 0, 0, 0, FIELD_W, FIELD_H);
+    present_frame();
     clear_to_color(buffer, makecol(0, 0, 0));
 }
 
@@ -154,6 +154,6 @@ void draw_message_screen(const std::vector<std::string>& lines) {
         textprintf_centre_ex(buffer, font, FIELD_W / 2, y, makecol(0, 0, 0), -1, "%s", lines[i].c_str());
         y += line_height + (i == 0 ? 12 : 0);
     }
-    blit(buffer, screen, 0, 0, 0, 0, FIELD_W, FIELD_H);
+    present_frame();
     clear_to_color(buffer, makecol(0, 0, 0));
 }
