@@ -303,6 +303,15 @@ void lay_out(int area_w, int area_h) {
 
 // The game takes the copy to the window over from Allegro.
 void take_over(PixelFormat format) {
+    // Allegro lays 32-bit colours out as the display does where it can (blue
+    // above red on some); its translucent blend then rounds red and blue
+    // differently. Drawn red above blue everywhere, the game's every frame is
+    // the same on any display. (Before the datafiles load, which start-up
+    // does next.)
+    _rgb_r_shift_32 = 16;
+    _rgb_g_shift_32 = 8;
+    _rgb_b_shift_32 = 0;
+    _rgb_a_shift_32 = 24;
     presenter.active = true;
     presenter.format = format;
     presenter.gc = XCreateGC(_xwin.display, _xwin.window, 0, nullptr);
@@ -395,10 +404,7 @@ void present_frame() {
     if (!presenter.image) return;
     const uint32_t* frame = reinterpret_cast<const uint32_t*>(buffer->line[0]);
     const int frame_stride = static_cast<int>(buffer->line[1] - buffer->line[0]);
-    // Allegro lays its 32-bit colours out as the display does where it can:
-    // red above blue, or blue above red.
-    const PixelFormat frame_format = _rgb_r_shift_32 == 16 ? PixelFormat::XRGB8888 : PixelFormat::XBGR8888;
-    compose_picture(frame, frame_format, frame_stride, presenter.layout, presenter.format, presenter.image->data,
+    compose_picture(frame, PixelFormat::XRGB8888, frame_stride, presenter.layout, presenter.format, presenter.image->data,
                     presenter.image->bytes_per_line);
     XLOCK();
     put_picture();

@@ -65,7 +65,7 @@ add_test(NAME module_layers
 
 # The longest tests start first (ctest has no timings of its own in a fresh build).
 set_tests_properties(e2e_soak e2e_online PROPERTIES COST 1000)
-set_tests_properties(e2e_session e2e_install_folders e2e_replay PROPERTIES COST 500)
+set_tests_properties(e2e_session e2e_install_folders e2e_replay e2e_display PROPERTIES COST 500)
 set_tests_properties(e2e_low_memory e2e_signals e2e_frontend_menu e2e_frontend_close PROPERTIES COST 200)
 # The installed layout and desktop entry are the same in both builds, and
 # install_folders already starts an installed sanitizer build through its

@@ -58,7 +58,8 @@ e2e_setup() {
 # and goes at exit.
 e2e_own_display() {
   local _ fd_file=$E2E_WORK/own-display
-  Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp -noreset 9> "$fd_file" \
+  rm -f "$fd_file"
+  Xvfb -displayfd 9 -screen 0 "${1:-1024x768x24}" -nolisten tcp -noreset 9> "$fd_file" \
     > "$E2E_WORK/own-xvfb.log" 2>&1 &
   E2E_XVFB_PID=$!
   for _ in $(seq 300); do [ -s "$fd_file" ] && break; sleep 0.05; done
@@ -66,10 +67,40 @@ e2e_own_display() {
   export DISPLAY=:$(head -n 1 "$fd_file")
 }
 
+# Another X server in place of the script's own, with the screen given as
+# WIDTHxHEIGHTxDEPTH; the game must have ended.
+e2e_new_display() {
+  e2e_stop_window_manager
+  [ -n "$E2E_XVFB_PID" ] && kill "$E2E_XVFB_PID" 2>/dev/null && wait "$E2E_XVFB_PID" 2>/dev/null
+  E2E_XVFB_PID=""
+  e2e_own_display "$1"
+}
+
+# A small window manager (Openbox, with its default settings) on the
+# script's display: title bars, a work area, fullscreen on request.
+E2E_WM_PID=""
+e2e_window_manager() {
+  command -v openbox > /dev/null || e2e_fail "the window manager openbox is not installed"
+  HOME=$E2E_WORK/home XDG_CONFIG_HOME=$E2E_WORK/home/.config openbox > "$E2E_WORK/openbox.log" 2>&1 &
+  E2E_WM_PID=$!
+  local _
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.05
+  done
+  e2e_fail "the window manager did not start: $(tail -n 3 "$E2E_WORK/openbox.log")"
+}
+
+e2e_stop_window_manager() {
+  [ -n "$E2E_WM_PID" ] && kill "$E2E_WM_PID" 2>/dev/null && wait "$E2E_WM_PID" 2>/dev/null
+  E2E_WM_PID=""
+}
+
 # Stop the game we started (only that process) and tidy up.
 e2e_cleanup() {
   local status=$?
   e2e_kill_game
+  e2e_stop_window_manager
   [ -n "${E2E_PICTURES_PID:-}" ] && kill "$E2E_PICTURES_PID" 2>/dev/null
   [ -n "$E2E_XVFB_PID" ] && kill "$E2E_XVFB_PID" 2>/dev/null
   # E2E_KEEP=1 keeps the pictures and logs of a passing run too.
@@ -142,7 +173,7 @@ e2e_start_game() {
   # module is unloaded before the leak check, and only the whole stack shows
   # that what it keeps came from Allegro and ALSA (suppressed as library
   # allocations), not from the game.
-  HOME=$E2E_WORK/home ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0" \
+  HOME=$E2E_WORK/home XDG_CONFIG_HOME=$E2E_WORK/home/.config ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0" \
     "$command" >> "$E2E_WORK/game.log" 2>&1 &
   E2E_GAME_PID=$!
   echo "$E2E_GAME_PID" > "$E2E_WORK/game.pid"
@@ -156,7 +187,7 @@ e2e_start_game_on() {
   local display=$1
   cd "$E2E_WORK/run" || e2e_fail "no scratch folder"
   E2E_T0=$EPOCHREALTIME
-  DISPLAY=$display HOME=$E2E_WORK/home "$E2E_GAME" >> "$E2E_WORK/game.log" 2>&1 &
+  DISPLAY=$display HOME=$E2E_WORK/home XDG_CONFIG_HOME=$E2E_WORK/home/.config "$E2E_GAME" >> "$E2E_WORK/game.log" 2>&1 &
   E2E_GAME_PID=$!
   DISPLAY=$display timeout 30 xdotool search --sync --onlyvisible --name '^Rotor Duel$' > /dev/null 2>&1 \
     || e2e_fail "the game opened no window on $display within 30 s"
