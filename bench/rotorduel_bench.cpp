@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "assets.h"
 #include "datafile_check.h"
@@ -18,6 +19,7 @@
 #include "frame.h"
 #include "match_input.h"
 #include "menu/menu.h"
+#include "present.h"
 #include "sound.h"
 
 namespace {
@@ -193,6 +195,59 @@ void BM_LoadDatafilesWithAllegro(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LoadDatafilesWithAllegro)->Unit(benchmark::kMillisecond);
+
+// The last copy to the window when the game makes it itself: the menu's
+// frame scaled and converted by pixman into the window's image (the X
+// server's own copy of that image to the screen is not counted).
+struct PresentCase {
+    int area_w, area_h;
+    PixelFormat format;
+    const char* label;
+};
+const PresentCase present_cases[] = {
+    {800, 600, PixelFormat::RGB565, "1x, 16-bit display"},
+    {800, 600, PixelFormat::XRGB2101010, "1x, 30-bit display"},
+    {1600, 1200, PixelFormat::XRGB8888, "2x nearest (1600x1200)"},
+    {1920, 1080, PixelFormat::XRGB8888, "1440x1080 smoothed (1920x1080 fullscreen)"},
+    {3840, 2160, PixelFormat::XRGB8888, "3x nearest (4K fullscreen)"},
+};
+
+void BM_PresentScaled(benchmark::State& state) {
+    const PresentCase& c = present_cases[state.range(0)];
+    Random random = random_from_seed(1);
+    reset_menu(random);
+    GameState = STATE_MENU;
+    draw_menu();  // to the memory screen, which then holds the menu's frame
+    BITMAP* frame = create_bitmap(800, 600);
+    blit(screen, frame, 0, 0, 0, 0, 800, 600);
+    const PictureLayout layout = layout_in_area(c.area_w, c.area_h);
+    const int stride = (layout.w * bytes_per_pixel(c.format) + 3) / 4 * 4;
+    std::vector<uint8_t> image(static_cast<size_t>(stride) * layout.h);
+    const uint32_t* pixels = reinterpret_cast<const uint32_t*>(frame->line[0]);
+    const int frame_stride = static_cast<int>(frame->line[1] - frame->line[0]);
+    for (auto _ : state) {
+        compose_picture(pixels, PixelFormat::XRGB8888, frame_stride, layout, c.format, image.data(), stride);
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(c.label);
+    destroy_bitmap(frame);
+}
+BENCHMARK(BM_PresentScaled)->DenseRange(0, 4);
+
+// A plain copy of a picture as large as the scaled one, for scale.
+void BM_CopyAsLarge(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    BITMAP* from = create_bitmap(w, h);
+    BITMAP* to = create_bitmap(w, h);
+    clear_to_color(from, makecol(40, 90, 160));
+    for (auto _ : state) {
+        blit(from, to, 0, 0, 0, 0, w, h);
+        benchmark::ClobberMemory();
+    }
+    destroy_bitmap(from);
+    destroy_bitmap(to);
+}
+BENCHMARK(BM_CopyAsLarge)->Args({1600, 1200})->Args({1440, 1080})->Args({2400, 1800});
 
 // Prints the usual console table, then every figure as a ratio to the
 // full-screen copy of the same run.

@@ -93,13 +93,43 @@ static pixman_format_code_t pixman_format(PixelFormat format) {
 
 int bytes_per_pixel(PixelFormat format) { return PIXMAN_FORMAT_BPP(pixman_format(format)) / 8; }
 
+// Eight bits a channel to ten, each channel's top two bits repeated below
+// it, as pixman would; pixman takes 10-bit formats through its slow
+// floating-point path (about 170 times a full-screen copy), this loop about
+// four.
+static void widen_to_ten_bits(const uint32_t* from, int from_stride, int w, int h, bool blue_high, void* image,
+                              int image_stride) {
+    for (int y = 0; y < h; y++) {
+        const uint32_t* in = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(from) + y * from_stride);
+        uint32_t* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(image) + y * image_stride);
+        for (int x = 0; x < w; x++) {
+            const uint32_t p = in[x];
+            const uint32_t r = p >> 16 & 0xff, g = p >> 8 & 0xff, b = p & 0xff;
+            const uint32_t r10 = r << 2 | r >> 6, g10 = g << 2 | g >> 6, b10 = b << 2 | b >> 6;
+            out[x] = blue_high ? b10 << 20 | g10 << 10 | r10 : r10 << 20 | g10 << 10 | b10;
+        }
+    }
+}
+
 void compose_picture(const uint32_t* frame, PixelFormat frame_format, int frame_stride, const PictureLayout& layout,
                      PixelFormat format, void* image, int image_stride) {
+    const bool ten_bits = format == PixelFormat::XRGB2101010 || format == PixelFormat::XBGR2101010;
+    const bool scaled = layout.w != FIELD_W || layout.h != FIELD_H;
+    if (ten_bits && !scaled && frame_format == PixelFormat::XRGB8888) {
+        widen_to_ten_bits(frame, frame_stride, layout.w, layout.h, format == PixelFormat::XBGR2101010, image,
+                          image_stride);
+        return;
+    }
+    // Ten bits: scaled at eight first, into a picture kept for the next frame.
+    static std::vector<uint32_t> eight_bits;
+    if (ten_bits) eight_bits.resize(static_cast<size_t>(layout.w) * layout.h);
     pixman_image_t* source = pixman_image_create_bits(pixman_format(frame_format), FIELD_W, FIELD_H,
                                                       const_cast<uint32_t*>(frame), frame_stride);
-    pixman_image_t* target = pixman_image_create_bits(pixman_format(format), layout.w, layout.h,
-                                                      static_cast<uint32_t*>(image), image_stride);
-    if (layout.w != FIELD_W || layout.h != FIELD_H) {
+    pixman_image_t* target =
+        ten_bits ? pixman_image_create_bits(PIXMAN_x8r8g8b8, layout.w, layout.h, eight_bits.data(), layout.w * 4)
+                 : pixman_image_create_bits(pixman_format(format), layout.w, layout.h, static_cast<uint32_t*>(image),
+                                            image_stride);
+    if (scaled) {
         // Each target pixel's centre, taken back to the frame; the frame's edge
         // pixels go on outward, so the smoothed edge does not fade to black.
         pixman_transform_t shrink;
@@ -112,6 +142,9 @@ void compose_picture(const uint32_t* frame, PixelFormat frame_format, int frame_
     pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, target, 0, 0, 0, 0, 0, 0, layout.w, layout.h);
     pixman_image_unref(target);
     pixman_image_unref(source);
+    if (ten_bits)
+        widen_to_ten_bits(eight_bits.data(), layout.w * 4, layout.w, layout.h, format == PixelFormat::XBGR2101010,
+                          image, image_stride);
 }
 
 // ---- The window ----

@@ -181,6 +181,28 @@ TEST(ComposePicture, WholeMultiplesMakeEachPixelASquareBlock) {
     }
 }
 
+TEST(ComposePicture, ScalesForTenBitDisplaysToo) {
+    // Ten-bit pictures are scaled at eight bits and then widened.
+    const std::vector<uint32_t> frame = patterned_frame();
+    const int w = FIELD_W * 2, h = FIELD_H * 2;
+    std::vector<uint32_t> image(static_cast<size_t>(w) * h);
+    for (PixelFormat format : {PixelFormat::XRGB2101010, PixelFormat::XBGR2101010}) {
+        const bool blue_high = format == PixelFormat::XBGR2101010;
+        compose_picture(frame.data(), PixelFormat::XRGB8888, FIELD_W * 4, picture_of(w, h, false), format,
+                        image.data(), w * 4);
+        for (int y = 0; y < h; y += 5)
+            for (int x = 0; x < w; x += 3) {
+                const uint32_t want = frame[(y / 2) * FIELD_W + x / 2];
+                const uint32_t got = image[static_cast<size_t>(y) * w + x];
+                const uint32_t high = got >> 22 & 0xff, middle = got >> 12 & 0xff, low = got >> 2 & 0xff;
+                ASSERT_EQ(blue_high ? low : high, want >> 16 & 0xff) << x << "," << y;
+                ASSERT_EQ(middle, want >> 8 & 0xff) << x << "," << y;
+                ASSERT_EQ(blue_high ? high : low, want & 0xff) << x << "," << y;
+                ASSERT_EQ(got >> 20 & 3, got >> 28 & 3) << "the top bits repeated below, at " << x << "," << y;
+            }
+    }
+}
+
 TEST(ComposePicture, ReadsBlueAboveRedFramesAsSuch) {
     std::vector<uint32_t> frame(FIELD_W * FIELD_H, 0x00332211);  // blue 0x33, green 0x22, red 0x11
     std::vector<uint32_t> image(FIELD_W * FIELD_H);
