@@ -81,6 +81,9 @@ bench: build
 bench-startup: build
 	$(XVFB_RUN) bash bench/startup.sh $(BUILD) 15
 	$(XVFB_RUN) bash bench/cpu_share.sh $(BUILD) 10
+	bash bench/cpu_share.sh $(BUILD) 10 2560x1440x24 --scale 2
+	bash bench/cpu_share.sh $(BUILD) 10 1920x1080x24 --fullscreen
+	bash bench/cpu_share.sh $(BUILD) 10 1024x768x16
 
 # Pictures of every screen, drawn by the game's code from the built datafiles, in build/screenshots/,
 # and the same as colour-blind players see them in build/screenshots/simulated/<vision>/.
