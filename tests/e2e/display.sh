@@ -3,7 +3,8 @@
 # real window manager (Openbox):
 #  - 2560x1440: a paused match's 800x600 window; F11 makes it fullscreen, the
 #    frame drawn twice as large, each pixel a 2x2 block, centred on black;
-#    F11 again gives back the same window and picture, and the match goes on.
+#    F11 again gives back the same window and picture, which comes back when
+#    another window has covered it, and the match goes on.
 #    --scale 2 opens a 1600x1200 window of 2x2 blocks; Alt+Enter makes it
 #    fullscreen; both choices are remembered by the next run.
 #  - 1920x1080: --fullscreen fits the height (1440x1080, smoothed, centred).
@@ -91,6 +92,13 @@ e2e_press F11 0.2
 wait_size 800x600 "F11 again"
 wait_check window back same "$E2E_WORK/back.xwd" "$E2E_WORK/one.xwd"
 remembered "fullscreen = no"
+# Covered and uncovered while paused (no new frame is drawn): the game puts
+# its picture back.
+xclock -geometry 500x400+0+0 > /dev/null 2>&1 &
+clock=$!
+sleep 1
+kill "$clock"; wait "$clock" 2>/dev/null
+wait_check window uncovered same "$E2E_WORK/uncovered.xwd" "$E2E_WORK/one.xwd"
 e2e_press p 0.2
 sleep 1
 dump_window going
