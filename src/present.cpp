@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -165,7 +166,10 @@ struct Presenter {
     bool picture_ready = false;      // image holds a composed frame
     int window_w = FIELD_W;          // the window's size out of fullscreen
     int window_h = FIELD_H;
-    int settle_passes = 0;           // passes left to watch the window's size after asking to change it
+    // After the game asks for a new size, the window manager answers in its
+    // own time; until then the window's size is looked at every frame.
+    std::chrono::steady_clock::time_point watch_until{};
+    std::chrono::steady_clock::time_point next_look{};
     bool frame_wanted = false;       // the picture's size or place changed: a new frame is due
 };
 
@@ -174,7 +178,8 @@ DisplaySettings settings;
 std::atomic<bool> window_exposed{false};  // part of the window was uncovered; its picture is put back
 void (*allegro_redrawer)(int, int, int, int) = nullptr;
 
-constexpr int SETTLE_PASSES = 500;  // about half a second of passes after a change asked of the window manager
+constexpr std::chrono::milliseconds WATCH_SIZE_FOR{3000};  // how long the window manager may take to answer
+constexpr std::chrono::milliseconds LOOK_EVERY{16};        // once a frame, while watching
 
 // Allegro's input thread, on an Expose: the main loop puts the picture back.
 void note_exposed(int, int, int, int) { window_exposed.store(true); }
@@ -379,7 +384,7 @@ void apply_settings() {
                       static_cast<unsigned>(presenter.window_h));
         lay_out(presenter.window_w, presenter.window_h);
     }
-    presenter.settle_passes = SETTLE_PASSES;
+    presenter.watch_until = std::chrono::steady_clock::now() + WATCH_SIZE_FOR;
     XFlush(_xwin.display);
 }
 
@@ -467,8 +472,10 @@ DisplaySettings display_settings() { return settings; }
 bool handle_window_events() {
     if (!presenter.active) return false;
     const bool exposed = window_exposed.exchange(false);
-    if (exposed || presenter.settle_passes > 0) {
-        if (presenter.settle_passes > 0) presenter.settle_passes--;
+    const auto now = std::chrono::steady_clock::now();
+    const bool look = now < presenter.watch_until && now >= presenter.next_look;
+    if (exposed || look) {
+        presenter.next_look = now + LOOK_EVERY;
         XLOCK();
         XWindowAttributes outer;
         if (XGetWindowAttributes(_xwin.display, _xwin.wm_window, &outer) &&
