@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "settings.h"
@@ -124,25 +125,40 @@ void compose_picture(const uint32_t* frame, PixelFormat frame_format, int frame_
     // Ten bits: scaled at eight first, into a picture kept for the next frame.
     static std::vector<uint32_t> eight_bits;
     if (ten_bits) eight_bits.resize(static_cast<size_t>(layout.w) * layout.h);
+    uint8_t* target_bits = ten_bits ? reinterpret_cast<uint8_t*>(eight_bits.data()) : static_cast<uint8_t*>(image);
+    const int target_stride = ten_bits ? layout.w * 4 : image_stride;
+    // At a whole multiple, pixman widens each frame row once, into the first
+    // of its block's rows, and the block's other rows are copies of it.
+    const int times = layout.w / FIELD_W;
+    const bool blocks = scaled && !layout.smooth && times >= 2 && layout.w == FIELD_W * times &&
+                        layout.h == FIELD_H * times;
+    const int rows = blocks ? FIELD_H : layout.h;
     pixman_image_t* source = pixman_image_create_bits(pixman_format(frame_format), FIELD_W, FIELD_H,
                                                       const_cast<uint32_t*>(frame), frame_stride);
     pixman_image_t* target =
-        ten_bits ? pixman_image_create_bits(PIXMAN_x8r8g8b8, layout.w, layout.h, eight_bits.data(), layout.w * 4)
-                 : pixman_image_create_bits(pixman_format(format), layout.w, layout.h, static_cast<uint32_t*>(image),
-                                            image_stride);
+        pixman_image_create_bits(ten_bits ? PIXMAN_x8r8g8b8 : pixman_format(format), layout.w, rows,
+                                 reinterpret_cast<uint32_t*>(target_bits), target_stride * (blocks ? times : 1));
     if (scaled) {
         // Each target pixel's centre, taken back to the frame; the frame's edge
         // pixels go on outward, so the smoothed edge does not fade to black.
         pixman_transform_t shrink;
         pixman_transform_init_scale(&shrink, pixman_double_to_fixed(double(FIELD_W) / layout.w),
-                                    pixman_double_to_fixed(double(FIELD_H) / layout.h));
+                                    pixman_double_to_fixed(double(FIELD_H) / rows));
         pixman_image_set_transform(source, &shrink);
         pixman_image_set_filter(source, layout.smooth ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST, nullptr, 0);
         pixman_image_set_repeat(source, PIXMAN_REPEAT_PAD);
     }
-    pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, target, 0, 0, 0, 0, 0, 0, layout.w, layout.h);
+    pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, target, 0, 0, 0, 0, 0, 0, layout.w, rows);
     pixman_image_unref(target);
     pixman_image_unref(source);
+    if (blocks) {
+        const size_t row_bytes = static_cast<size_t>(layout.w) * (ten_bits ? 4 : bytes_per_pixel(format));
+        for (int y = 0; y < FIELD_H; y++) {
+            const uint8_t* first = target_bits + static_cast<size_t>(y) * times * target_stride;
+            for (int copy = 1; copy < times; copy++)
+                std::memcpy(target_bits + (static_cast<size_t>(y) * times + copy) * target_stride, first, row_bytes);
+        }
+    }
     if (ten_bits)
         widen_to_ten_bits(eight_bits.data(), layout.w * 4, layout.w, layout.h, format == PixelFormat::XBGR2101010,
                           image, image_stride);
