@@ -207,7 +207,7 @@ std::vector<long> window_property(Window window, const char* name, Atom type) {
     int actual_format;
     unsigned long count, left;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(_xwin.display, window, XInternAtom(_xwin.display, name, False), 0, 64, False, type,
+    if (XGetWindowProperty(_xwin.display, window, XInternAtom(_xwin.display, name, False), 0, 1024, False, type,
                            &actual_type, &actual_format, &count, &left, &data) == Success &&
         data && actual_format == 32) {
         const long* values = reinterpret_cast<const long*>(data);
