@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The picture on screens of every size and depth, on the real game under a
 # real window manager (Openbox):
-#  - 2560x1440: a paused match's 800x600 window; F11 makes it fullscreen, the
+#  - 2560x1440: a damaged settings file is passed over with a warning; a
+#    paused match's 800x600 window; F11 makes it fullscreen, the
 #    frame drawn twice as large, each pixel a 2x2 block, centred on black;
 #    F11 again gives back the same window and picture, which comes back when
 #    another window has covered it, and the match goes on.
@@ -72,12 +73,30 @@ wait_still() {
   done
   e2e_fail "the picture never stood still ($1)"
 }
+# The window manager takes a new window in (a frame around it) in its own
+# time: waits up to 10 s until the window is viewable in its frame.
+wait_viewable() {
+  local _
+  for _ in $(seq 100); do
+    xwininfo -id "$E2E_WINDOW" 2>/dev/null | grep -q 'Map State: IsViewable' \
+      && [ "$(xwininfo -children -id "$E2E_WINDOW" 2>/dev/null | awk '/Parent window id/ {print $4}')" != "$(xwininfo -root | awk '/Window id/ {print $4}')" ] \
+      && return 0
+    sleep 0.1
+  done
+  e2e_fail "the window was never viewable in a frame"
+}
 remembered() { grep -qx "$1" "$settings" || e2e_fail "the settings file does not say '$1': $(cat "$settings" 2>&1)"; }
 
 # ---- 2560x1440: F11 in a paused match, and back ----
 e2e_new_display 2560x1440x24
 e2e_window_manager
+# A damaged settings file is passed over with a warning.
+mkdir -p "$(dirname "$settings")"
+printf 'fullscreen = yes\nscale = 22\n' > "$settings"
 e2e_start_game
+wait_viewable
+grep -q "settings.conf:2: scale must be a whole number from 1 to 8, not \"22\"; the settings are ignored" \
+  "$E2E_WORK/game.log" || e2e_fail "no warning about the damaged settings file: $(grep -v ALSA "$E2E_WORK/game.log")"
 e2e_wait_until 10 menu e2e_gold_on menu 2 || e2e_fail "no menu"
 e2e_press Return 0.2
 e2e_wait_until 10 match match_shown match || e2e_fail "Enter started no match"
@@ -108,6 +127,7 @@ e2e_kill_game
 
 # --scale 2: a window of 2x2 blocks; Alt+Enter to fullscreen; remembered.
 e2e_start_game "$(launcher scale2 --scale 2)"
+wait_viewable
 wait_size 1600x1200 "--scale 2"
 remembered "scale = 2"
 sleep 0.5
@@ -118,6 +138,7 @@ wait_size 2560x1440 "Alt+Enter"
 remembered "fullscreen = yes"
 e2e_kill_game
 e2e_start_game
+wait_viewable
 wait_size 2560x1440 "the next run, fullscreen remembered"
 e2e_kill_game
 
@@ -126,6 +147,7 @@ rm -f "$settings"
 e2e_new_display 1920x1080x24
 e2e_window_manager
 e2e_start_game "$(launcher full --fullscreen)"
+wait_viewable
 wait_size 1920x1080 "--fullscreen"
 e2e_press F11 0.2
 wait_size 800x600 "F11 from --fullscreen"
@@ -145,6 +167,7 @@ rm -f "$settings"
 e2e_new_display 640x480x24
 e2e_window_manager
 e2e_start_game
+wait_viewable
 sleep 1
 read -r w h x y <<< "$(geometry | tr 'x+' '  ')"
 [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le 640 ] && [ $((y + h)) -le 480 ] \

@@ -48,6 +48,11 @@ e2e_setup() {
   # One process takes the pictures and answers every question about them.
   # (Its pipes are copied to plain descriptors: a coprocess's own are not
   # passed on to subshells, which the waits below run checks in.)
+  e2e_start_pictures
+}
+
+# The picture process, on the display of the moment.
+e2e_start_pictures() {
   coproc E2E_PICTURES { exec "$E2E_PYTHON" "$E2E_LIB_DIR/pictures.py"; }
   exec {E2E_TO_PICTURES}>&"${E2E_PICTURES[1]}" {E2E_FROM_PICTURES}<&"${E2E_PICTURES[0]}"
 }
@@ -74,6 +79,9 @@ e2e_new_display() {
   [ -n "$E2E_XVFB_PID" ] && kill "$E2E_XVFB_PID" 2>/dev/null && wait "$E2E_XVFB_PID" 2>/dev/null
   E2E_XVFB_PID=""
   e2e_own_display "$1"
+  # The picture process takes its pictures on the new display.
+  exec {E2E_TO_PICTURES}>&- {E2E_FROM_PICTURES}<&-
+  e2e_start_pictures
 }
 
 # A small window manager (Openbox, with its default settings) on the
