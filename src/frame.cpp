@@ -12,6 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <new>
 
 #include "assets.h"
@@ -48,10 +51,25 @@ static const char WINDOW_CLASS[] = "RotorDuel";  // the window's class, StartupW
 static DisplaySettings display_wanted;  // fullscreen or the window's scale, as remembered and as the options ask
 
 // Timer callback: one more logic step is due.
-void timer_tick() { tick_count.fetch_add(1); }
+static std::mutex tick_mutex;                // held while a tick is counted, so a wait cannot miss it
+static std::condition_variable tick_arrived;  // a tick was counted, or the close button pressed
+
+void timer_tick() {
+    {
+        std::lock_guard<std::mutex> lock(tick_mutex);
+        tick_count.fetch_add(1);
+    }
+    tick_arrived.notify_one();
+}
 
 // Close-button callback: the loop quits at its next pass, as the menu's Exit item does.
-void close_button_pressed() { close_requested.store(true); }
+void close_button_pressed() {
+    {
+        std::lock_guard<std::mutex> lock(tick_mutex);
+        close_requested.store(true);
+    }
+    tick_arrived.notify_one();
+}
 
 volatile sig_atomic_t quit_signal = 0;  // SIGINT, SIGTERM or SIGHUP received, 0 before
 
@@ -224,8 +242,8 @@ void display_keys() {
     fullscreen_key_down = down || (enter_taken && fullscreen_key_down);
 }
 
-// One pass: the logic steps due, the close button, a 1 ms rest, and a frame
-// when there is something new to show. Only a logic step changes what a frame
+// One pass: the logic steps due, the close button, and a frame when there is
+// something new to show. Only a logic step changes what a frame
 // shows, so after a pass without one the screen already holds that picture;
 // the game's first frame and the leaving screen's last are drawn regardless.
 // (The X driver repaints an uncovered window from its own copy of the screen.)
@@ -237,16 +255,29 @@ void main_loop_pass() {
         stop_match_sounds();
         GameState = STATE_QUIT;
     }
-    rest(1);
     if (steps > 0 || !frame_on_screen || window_changed || GameState == STATE_QUIT) {
         draw_frame();
         frame_on_screen = true;
     }
 }
 
-// Passes until the game is left; the quit state gets its one last frame.
+// Sleeps until the next tick is due, the close button is pressed, or 20 ms
+// have passed (a quit signal cannot wake the wait; it is seen within that).
+// Nothing the game shows or reads changes between ticks, so a pass any
+// sooner would find nothing to do.
+static void wait_for_tick() {
+    std::unique_lock<std::mutex> lock(tick_mutex);
+    tick_arrived.wait_for(lock, std::chrono::milliseconds(20),
+                          [] { return tick_count.load() > 0 || close_requested.load() || quit_signal; });
+}
+
+// Passes until the game is left, each begun as a tick comes due; the quit
+// state gets its one last frame.
 void main_loop() {
-    while (GameState != STATE_QUIT) main_loop_pass();
+    while (GameState != STATE_QUIT) {
+        main_loop_pass();
+        if (GameState != STATE_QUIT) wait_for_tick();
+    }
 }
 
 // Allegro, the data files' check, keyboard, pads, timer, sound, window, back

@@ -77,9 +77,9 @@ void draw_frame();
 extern bool frame_on_screen;
 
 // One pass of the main loop: the pending logic steps, a close request or quit
-// signal, a 1 ms rest, then one frame if at least one step ran, no frame had
-// been drawn yet, or the game is leaving.
+// signal, then one frame if at least one step ran, no frame had been drawn
+// yet, the window's picture changed size, or the game is leaving.
 void main_loop_pass();
 
-// Passes until GameState is STATE_QUIT.
+// Passes until GameState is STATE_QUIT, each after waiting for a tick.
 void main_loop();
