@@ -4,7 +4,8 @@
 # longer crashes the game when that key is pressed: the value is set aside
 # with one warning line on the terminal, and the game plays and quits as
 # usual. The configuration is read from each place Allegro looks: ~/.allegrorc,
-# allegro.cfg beside the game, and the folder $ALLEGRO names.
+# allegro.cfg beside the game, and the folder $ALLEGRO names. And a [sound]
+# alsa_numfrags of 0 no longer kills the game at start.
 # Usage: bash allegro_config.sh BUILD_DIR SOURCE_DIR   (runs on an X server of its own)
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -53,4 +54,14 @@ allegrorc|128
 beside|130
 ALLEGRO|100000000
 CASES
-echo "out-of-range [xkeymap] values were set aside with a warning, wherever Allegro read them"
+# No fragments for the ALSA driver, which divides by their number: it died
+# of SIGFPE at start-up.
+rm -f "$E2E_WORK/home/.allegrorc" "$game_dir/allegro.cfg" "$E2E_WORK/allegro-dir/allegro.cfg"
+unset ALLEGRO
+printf '[sound]\ndigi_card = ALSA\nalsa_numfrags = 0\n' > "$E2E_WORK/home/.allegrorc"
+: > "$E2E_WORK/game.log"
+e2e_play_and_quit "$game_dir/rotorduel" "alsa_numfrags = 0"
+grep -q "ignoring Allegro configuration values.*\[sound\] alsa_numfrags = 0" "$E2E_WORK/game.log" \
+  || e2e_fail "alsa_numfrags = 0: no warning: $(cat "$E2E_WORK/game.log")"
+e2e_log "alsa_numfrags = 0: set aside with a warning; the game played and quit"
+echo "out-of-range [xkeymap] values and alsa_numfrags = 0 were set aside with a warning, wherever Allegro read them"
