@@ -33,7 +33,7 @@ static bool picture_kept = false;      // the last logic step left the picture a
 constexpr size_t MOST_SOUNDS_IN_A_STEP = 64;  // room kept for them, so a step never allocates
 static Recorder recorder;              // the session's recording, when --record asked for one
 static bool pause_next_step = false;   // the next match step is given P: the match pauses before the steps due
-std::atomic<bool> focus_lost{false};   // the window lost the keyboard focus; set on the input thread, read by the next pass
+static std::atomic<bool> focus_lost{false};  // the window lost the keyboard focus; set on the input thread, read by the next pass
 
 // The recording being shown (--replay), and where in it the game stands.
 static std::vector<RecordedMatch> shown_matches;
