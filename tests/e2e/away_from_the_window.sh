@@ -23,7 +23,7 @@ take_the_focus() {
   [ -n "$window" ] || e2e_fail "the other window did not appear"
   timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
 }
-trap '[ -n "$other" ] && kill "$other" 2>/dev/null; e2e_cleanup' EXIT
+trap 'st=$?; [ -n "$other" ] && kill "$other" 2>/dev/null; (exit $st); e2e_cleanup' EXIT
 
 # The paused label's band: black across the middle under the displays, with white letters.
 LABEL_BAND=300x18+250+132

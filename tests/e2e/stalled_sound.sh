@@ -33,7 +33,7 @@ end_reader() {
   kill -CONT "$reader" 2>/dev/null; kill "$reader" 2>/dev/null; wait "$reader" 2>/dev/null
   reader=""
 }
-trap 'end_reader; e2e_cleanup' EXIT
+trap 'st=$?; end_reader; (exit $st); e2e_cleanup' EXIT
 
 # Starts the game and returns at once (its window may never come).
 start_blind() {
