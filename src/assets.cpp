@@ -115,7 +115,14 @@ std::string data_file_path(const std::string& name) {
     // game at once, as it would any program.
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
     if (gfx_driver) set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
-    allegro_message("%s: %s\n%s\n", GAME_NAME, what, detail.c_str());
+    if (!system_driver || system_driver->id == SYSTEM_NONE) {
+        // No display for a message box: the terminal's error stream (the
+        // bare driver's allegro_message would print on standard output).
+        std::fprintf(stderr, "%s: %s\n%s\n", GAME_NAME, what, detail.c_str());
+        std::fflush(stderr);
+    } else {
+        allegro_message("%s: %s\n%s\n", GAME_NAME, what, detail.c_str());
+    }
     std::exit(EXIT_FAILURE);
 }
 

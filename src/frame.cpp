@@ -17,12 +17,14 @@
 #include <mutex>
 #include <new>
 
+#include "allegro_config.h"
 #include "assets.h"
 #include "match_input.h"
 #include "menu/menu.h"
 #include "online/online.h"
 #include "pads.h"
 #include "present.h"
+#include "quit_watchdog.h"
 #include "settings.h"
 #include "sound.h"
 #include "window_icon.h"
@@ -35,6 +37,8 @@ static MatchEvents heard;              // what the last match step asked to be h
 static bool picture_kept = false;      // the last logic step left the picture as it was (a paused match)
 constexpr size_t MOST_SOUNDS_IN_A_STEP = 64;  // room kept for them, so a step never allocates
 static Recorder recorder;              // the session's recording, when --record asked for one
+static bool pause_next_step = false;   // the next match step is given P: the match pauses before the steps due
+static std::atomic<bool> focus_lost{false};  // the window lost the keyboard focus; set on the input thread, read by the next pass
 
 // The recording being shown (--replay), and where in it the game stands.
 static std::vector<RecordedMatch> shown_matches;
@@ -71,16 +75,27 @@ void close_button_pressed() {
     tick_arrived.notify_one();
 }
 
+// Display-switch callback: another window took the keyboard.
+void window_lost_focus() { focus_lost.store(true); }
+
 volatile sig_atomic_t quit_signal = 0;  // SIGINT, SIGTERM or SIGHUP received, 0 before
 
-// Signal handler: only notes the signal; the main loop leaves as Exit does.
-static void note_quit_signal(int sig) { quit_signal = sig; }
+// Signal handler: notes the signal, for the main loop to leave as Exit does,
+// and has the watchdog end the game should that shutdown not finish in time.
+static void note_quit_signal(int sig) {
+    if (!quit_signal) quit_signal = sig;
+    arm_quit_watchdog(sig);
+}
 
 // Ctrl+C in the terminal, a desktop session's SIGTERM and a closed terminal
 // end the game through the main loop, so the window, the sounds and the files
 // are let go in order. Allegro's own handlers would tear the library down
 // inside the signal, while another thread may hold the display's lock.
+// Whatever is blocked (a sound device that takes no data holds the sound
+// lock and the input thread), the watchdog ends the game QUIT_GRACE_MS after
+// the signal with the same status.
 void catch_quit_signals() {
+    start_quit_watchdog();
     struct sigaction action = {};
     action.sa_handler = note_quit_signal;
     sigemptyset(&action.sa_mask);
@@ -115,7 +130,15 @@ static void play_match_step() {
         new_match(match, GameState, heard);
         reset_pending = false;
     }
-    const MatchInput input = read_match_input();
+    MatchInput input = read_match_input();
+    if (pause_next_step && !match.paused) {
+        // P, as the player would press it. While P is still held from a step
+        // before, its latch is shut: this step lets it go, the next presses it.
+        input.pause = match.pause_armed;
+        pause_next_step = !match.pause_armed;
+    } else {
+        pause_next_step = false;
+    }
     update_match(match, input, heard);
     record_step(recorder, input, match);
     play_sounds(heard.sounds);
@@ -202,7 +225,15 @@ void logic_step() {
 
 // Every pending tick becomes one logic step, with no cap, each reading
 // GameState afresh so a state change takes effect at the very next tick.
+// A match against the computer or on one keyboard is paused first, as P
+// pauses it, when the window lost the keyboard since the last pass or more
+// than a second of steps is due at once (the process was stopped, the
+// machine suspended): the player gets the chance to act before they run.
+// An online match and a shown recording are never paused so.
 int run_logic_steps() {
+    const bool away = focus_lost.exchange(false);
+    const bool stalled = tick_count.load() > STEPS_PER_SECOND;
+    if ((away || stalled) && in_match(GameState) && !showing_recording) pause_next_step = true;
     int steps = 0;
     while (tick_count.load() > 0) {
         picture_kept = false;
@@ -280,6 +311,21 @@ void main_loop() {
     }
 }
 
+// Why allegro_init found no system driver, in the library's own words when
+// it gave any, otherwise from what it was asked for: its configuration's
+// [system] system, or the X display. Allegro's configuration must be loaded.
+static std::string why_no_system_driver() {
+    if (allegro_error[0]) return allegro_error;
+    const char* asked = get_config_string("system", "system", nullptr);
+    const int asked_id = get_config_id("system", "system", SYSTEM_AUTODETECT);
+    if (asked && *asked && asked_id != SYSTEM_AUTODETECT && asked_id != SYSTEM_XWINDOWS)
+        return std::string("Allegro's configuration asks for the system driver \"") + asked +
+               "\" ([system] system = " + asked + "), which did not start or does not exist.";
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) return "No X display: DISPLAY is not set.";
+    return std::string("The X display \"") + display + "\" could not be opened.";
+}
+
 // Allegro, the data files' check, keyboard, pads, timer, sound, window, back
 // buffer and data, in that order; every step that can fail is reported and
 // ends the game.
@@ -293,31 +339,45 @@ void start_up() {
     xwin_set_window_name(WINDOW_NAME, WINDOW_CLASS);
 
     if (allegro_init() != 0) {
-        // No system driver would start, which on this platform means no
-        // display. The bare driver still lets the files be checked and the
-        // message be printed on the terminal.
-        std::string why = allegro_error[0] ? std::string(allegro_error) : "no X display could be opened (is DISPLAY set?)";
+        // No system driver would start. The bare driver still lets the files
+        // be checked and the message be printed on the terminal.
+        const std::string error = allegro_error;
         install_allegro(SYSTEM_NONE, &errno, atexit);
+        ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, error.c_str());
+        const std::string why = why_no_system_driver();
         check_data_files();
         fail("cannot open the game window", "The graphics system could not start: " + why);
+    }
+    if (system_driver->id == SYSTEM_NONE) {
+        // Asked for by Allegro's configuration: it starts, but has no window.
+        check_data_files();
+        fail("cannot open the game window",
+             std::string("Allegro's configuration chose its system driver \"") + system_driver->name +
+                 "\" ([system] system = " + get_config_string("system", "system", "") + "), which has no window.");
     }
     catch_quit_signals();
     check_data_files();
 
+    drop_unsafe_config_values(stderr);
     if (install_keyboard() != 0) fail("cannot use the keyboard", allegro_error);
+    // Ctrl+Alt+End would end the game at once with SIGTERM's status, a key
+    // the game documents nowhere; Esc, the close button and Ctrl+C remain.
+    three_finger_flag = FALSE;
     install_pads();  // pads are optional: none, or none that work, changes nothing
     if (install_timer() != 0) fail("cannot start the timer", allegro_error);
     if (install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, NULL) != 0) {
         allegro_message("Error initialising sound\n%s\n", allegro_error);
         install_sound(DIGI_NONE, MIDI_NONE, NULL);
     }
-    if (install_int_ex(timer_tick, BPS_TO_TIMER(60)) != 0) fail("cannot start the 60 Hz timer", allegro_error);
+    if (install_int_ex(timer_tick, BPS_TO_TIMER(STEPS_PER_SECOND)) != 0) fail("cannot start the 60 Hz timer", allegro_error);
 
     set_window_title(GAME_NAME);
     give_window_its_icon();
     set_close_button_callback(close_button_pressed);
     open_window();
     start_presenting(display_wanted);
+    // Another window taking the keyboard pauses a match (see run_logic_steps).
+    set_display_switch_callback(SWITCH_OUT, window_lost_focus);
     // The X driver may have put its own signal handlers back.
     catch_quit_signals();
     set_up_game();

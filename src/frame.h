@@ -26,6 +26,12 @@ int run_game(const Options& options);
 
 extern std::atomic<bool> close_requested;  // the window's close button was pressed; read by the next pass
 
+constexpr int STEPS_PER_SECOND = 60;  // logic steps (timer ticks) in a second
+
+// Display-switch callback (runs on the library's input thread): the window
+// lost the keyboard focus; the next pass pauses a match being played.
+void window_lost_focus();
+
 // Close-button callback (runs on the library's input thread): only raises close_requested.
 void close_button_pressed();
 
@@ -66,7 +72,10 @@ void show_recording(std::vector<RecordedMatch> matches);
 
 // Runs one logic step for every pending timer tick, consuming the ticks;
 // returns how many of them may have changed the picture (all but the steps
-// of a match that stays paused).
+// of a match that stays paused). A match (not an online one) is paused, as
+// P does, before the steps run when the window lost the keyboard focus
+// since the last pass or more than STEPS_PER_SECOND ticks are pending; no
+// tick is ever dropped.
 int run_logic_steps();
 
 // Draws one frame: the match in the two match states, the front end otherwise.

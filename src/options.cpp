@@ -3,7 +3,9 @@
 
 #include <getopt.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "assets.h"
@@ -90,7 +92,23 @@ static bool read_port(const std::string& text, uint16_t& port) {
     return true;
 }
 
-int handle_command_line(int argc, char** argv, Options& options) {
+// Sends the help or the version already printed on standard output on its
+// way: 0 when all of it was written; otherwise what went wrong, on standard
+// error, and 1 (a closed standard output, a full disk).
+static int finish_answer(const char* what, bool stdout_closed) {
+    if (stdout_closed) {
+        std::fprintf(stderr, "rotorduel: cannot print the %s: standard output is closed\n", what);
+        return 1;
+    }
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    const int why = errno;
+    std::fprintf(stderr, "rotorduel: cannot print the %s on standard output: %s\n", what,
+                 why ? std::strerror(why) : "write error");
+    return 1;
+}
+
+int handle_command_line(int argc, char** argv, Options& options, bool stdout_closed) {
     enum { RECORD = 1000, REPLAY, VERIFY, HOST, JOIN, FULLSCREEN, SCALE };
     static const option long_options[] = {
         {"help", no_argument, nullptr, 'h'},
@@ -160,6 +178,10 @@ int handle_command_line(int argc, char** argv, Options& options) {
             if (options.join.empty()) return usage_error("'--join' needs a host");
         }
     }
+    // The answer is kept whole in the buffer until finish_answer sends it,
+    // so a failed write shows there with its reason.
+    static char answer_buffer[1 << 16];
+    if (help || version) std::setvbuf(stdout, answer_buffer, _IOFBF, sizeof answer_buffer);
     if (help)
         print_help();
     else if (version)
@@ -174,5 +196,5 @@ int handle_command_line(int argc, char** argv, Options& options) {
         return usage_error(std::string("'") + (options.host ? "--host" : "--join") + "' and '--replay' cannot be used together");
     else
         return START_THE_GAME;
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    return finish_answer(help ? "help" : "version", stdout_closed);
 }

@@ -29,5 +29,7 @@ struct Options {
 // version; both answer 0. An unknown option, a missing file name, a stray
 // argument or options that do not go together print what is wrong and the
 // usage on standard error and answer 2. Otherwise it fills options, prints
-// nothing and answers START_THE_GAME.
-int handle_command_line(int argc, char** argv, Options& options);
+// nothing and answers START_THE_GAME. A help or version that cannot be
+// written (stdout_closed: standard output was closed when the game started)
+// says so on standard error and answers 1.
+int handle_command_line(int argc, char** argv, Options& options, bool stdout_closed = false);

@@ -67,6 +67,8 @@ add_test(NAME module_layers
 set_tests_properties(e2e_soak e2e_online PROPERTIES COST 1000)
 set_tests_properties(e2e_session e2e_install_folders e2e_replay e2e_display PROPERTIES COST 500)
 set_tests_properties(e2e_low_memory e2e_signals e2e_frontend_menu e2e_frontend_close PROPERTIES COST 200)
+set_tests_properties(e2e_allegro_config e2e_away_from_the_window e2e_stalled_sound e2e_closed_streams
+  PROPERTIES COST 200)
 # The installed layout and desktop entry are the same in both builds, and
 # install_folders already starts an installed sanitizer build through its
 # launcher: the sanitizer build's run (which leaves out the label nosan)

@@ -108,16 +108,22 @@ static void draw_helicopter(const Helicopter& h) {
                      10, tail_x, (int)(h.y - 6.0), main_x, y);
 }
 
-// Composes one complete match picture in the back buffer, shows it on the
-// screen and leaves the buffer cleared to black. Changes no game state.
-// A notice in the game font, white on a black band across the top middle.
-static void draw_notice(const char* notice) {
+constexpr int NOTICE_TOP = 96;   // top of an online match's notice band, pixels
+constexpr int PAUSED_TOP = 132;  // top of the paused label's band, pixels: just under a notice's
+// The label a paused match wears: what it is and what resumes it.
+static const char PAUSED_LABEL[] = "Paused - P or Start on a pad resumes";
+
+// A notice in the game font, white on a black band across the middle, its top at top.
+static void draw_notice(const char* notice, int top) {
     const int w = text_length(font, notice) + 24;
     const int h = text_height(font) + 10;
     const int x = FIELD_W / 2 - w / 2;
-    rectfill(buffer, x, 96, x + w - 1, 96 + h - 1, makecol(0, 0, 0));
-    textprintf_centre_ex(buffer, font, FIELD_W / 2, 101, makecol(255, 255, 255), -1, "%s", notice);
+    rectfill(buffer, x, top, x + w - 1, top + h - 1, makecol(0, 0, 0));
+    textprintf_centre_ex(buffer, font, FIELD_W / 2, top + 5, makecol(255, 255, 255), -1, "%s", notice);
 }
+
+// Composes one complete match picture in the back buffer, shows it on the
+// screen and leaves the buffer cleared to black. Changes no game state.
 
 void draw_match(const Match& m, const char* notice) {
     make_scratch_bitmaps();
@@ -143,7 +149,9 @@ void draw_match(const Match& m, const char* notice) {
     draw_precipitation_layer(m, 0.0);
     draw_cloud_layer(m.clouds, m.cloud_count, 0.0, clear_sky ? 190 : 150);
 
-    if (notice) draw_notice(notice);
+    if (notice) draw_notice(notice, NOTICE_TOP);
+    // A paused match looks like a frozen game without it.
+    if (m.paused) draw_notice(PAUSED_LABEL, PAUSED_TOP);
 
     present_frame();
     clear_to_color(buffer, makecol(0, 0, 0));

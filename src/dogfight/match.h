@@ -134,7 +134,8 @@ void computer_pilot(Match& m, int index);
 
 // Drawing (draw.cpp): the match as it stands, into the back buffer and onto
 // the screen, with a notice across the top when one is given (an online
-// match waiting for the other side). It changes nothing in the match.
+// match waiting for the other side), and while the match is paused a label
+// saying so and what resumes it. It changes nothing in the match.
 void draw_match(const Match& m, const char* notice = nullptr);
 
 // The match as bytes (snapshot.cpp): every field in a fixed order, floats by

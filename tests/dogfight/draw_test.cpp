@@ -380,6 +380,48 @@ TEST_F(MatchPicture, LabelsAreWhiteOnBlackCellsAtTheirCorners) {
     }
 }
 
+// A paused match wears a label saying so and what resumes it, white in the
+// game font on a black band across the sky under the displays; the rest of
+// the picture is the same match's unpaused.
+TEST_F(MatchPicture, APausedMatchWearsALabelSayingWhatResumesItAndNothingElseChanges) {
+    for (int s = 0; s < 3; s++) {
+        SCOPED_TRACE(s);
+        match.scene = s;
+        place(0, 360, 120, 50, 0);
+        match.paused = false;
+        draw_match(match);
+        const std::vector<uint32_t> running = screen_pixels();
+        match.paused = true;
+        draw_match(match);
+        const std::vector<uint32_t> paused = screen_pixels();
+
+        const char* label = "Paused - P or Start on a pad resumes";
+        const int w = text_length(font, label) + 24, h = text_height(font) + 10;
+        const Box band = {400 - w / 2, 132, 400 - w / 2 + w, 132 + h};
+        int changed_outside = 0;
+        for (int y = 0; y < 600; y++)
+            for (int x = 0; x < 800; x++) {
+                const bool in_band = x >= band.x0 && x < band.x1 && y >= band.y0 && y < band.y1;
+                if (!in_band && running[y * 800 + x] != paused[y * 800 + x]) changed_outside++;
+            }
+        EXPECT_EQ(changed_outside, 0) << "the pause changed the picture outside its label";
+
+        // The band holds exactly the label's glyphs, white on black.
+        BITMAP* expected = create_bitmap(800, 600);
+        clear_to_color(expected, backdrop_colour[s]);
+        rectfill(expected, band.x0, band.y0, band.x1 - 1, band.y1 - 1, black);
+        textprintf_centre_ex(expected, font, 400, band.y0 + 5, white, -1, "%s", label);
+        int wrong = 0;
+        for (int y = band.y0; y < band.y1; y++)
+            for (int x = band.x0; x < band.x1; x++)
+                if (getpixel(expected, x, y) != at(x, y)) wrong++;
+        destroy_bitmap(expected);
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GT(count_in(band, white), 0);
+    }
+    match.paused = false;
+}
+
 TEST_F(MatchPicture, HelicopterFlyingOverTheDisplayHidesIt) {
     place(0, 600, 30, 50, 0);  // over Player 1's health bar
     draw_match(match);

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The command line, with no display at all: --help and --version print on
-# standard output and end with status 0; an unknown option or a stray
-# argument prints what is wrong and the usage on standard error and ends with
-# status 2. No X server is started: DISPLAY is unset throughout.
+# standard output and end with status 0 (1, with the reason on standard
+# error, when that cannot be written); an unknown option or a stray argument
+# prints what is wrong and the usage on standard error and ends with status
+# 2; the game without a display, or with Allegro configured for a system
+# driver without a window, says so on standard error. No X server is
+# started: DISPLAY is unset throughout.
 # Usage: bash command_line.sh BUILD_DIR SOURCE_DIR
 set -uo pipefail
 build=$(cd "$1" && pwd)
@@ -78,9 +81,47 @@ extra|extra
 --join localhost --replay b.rdr|--join
 CASES
 
-# A help that cannot be written is a failure, not a silent success.
-(cd "$work" && "$game" --help > /dev/full 2> /dev/null); status=$?
-[ "$status" = 1 ] || fail "--help into a full device: status $status, not 1"
+# A help or version that cannot be written is a failure, not a silent
+# success, and the game says why on standard error. Each case: the option,
+# where standard output goes (a full device, or closed), and the reason told.
+while IFS='|' read -r option where reason; do
+  if [ "$where" = full ]; then
+    (cd "$work" && "$game" "$option" > /dev/full 2> "$work/err"); status=$?
+  else
+    (cd "$work" && "$game" "$option" >&- 2> "$work/err"); status=$?
+  fi
+  err=$(cat "$work/err")
+  [ "$status" = 1 ] || fail "$option, standard output $where: status $status, not 1"
+  [[ $err == "rotorduel: cannot print the "*"$reason"* ]] || fail "$option, standard output $where: said '$err'"
+done <<'CASES'
+--help|full|No space left on device
+--version|full|No space left on device
+--help|closed|standard output is closed
+-V|closed|standard output is closed
+CASES
+
+# The game itself, without a display, and with Allegro's configuration asking
+# for a system driver that has no window or does not exist: the failure and
+# what Allegro gave as its reason go to standard error, nothing to standard
+# output; status 1. Each case: the configuration's [system] system (empty for
+# none), then parts the message must hold.
+mkdir -p "$work/home"
+while IFS='|' read -r system told1 told2; do
+  rm -f "$work/home/.allegrorc"
+  [ -n "$system" ] && printf '[system]\nsystem = %s\n' "$system" > "$work/home/.allegrorc"
+  (cd "$work" && HOME=$work/home "$game" > "$work/out" 2> "$work/err" < /dev/null); status=$?
+  out=$(cat "$work/out"); err=$(cat "$work/err")
+  [ "$status" = 1 ] || fail "system '$system': status $status, not 1"
+  [ -z "$out" ] || fail "system '$system': wrote on standard output: $out"
+  for told in "Rotor Duel: cannot open the game window" "$told1" "$told2"; do
+    [[ $err == *"$told"* ]] || fail "system '$system': standard error does not say '$told': $err"
+  done
+  [ -n "$system" ] && [[ $err == *DISPLAY* ]] && fail "system '$system': blames the display: $err"
+done <<'CASES'
+|No X display|DISPLAY is not set
+NONE|system = NONE|which has no window
+ZZZZ|system driver "ZZZZ"|does not exist
+CASES
 
 # The manual page shows the same keys and pads as the help.
 if [ -f "$build/rotorduel.6" ]; then

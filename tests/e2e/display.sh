@@ -5,7 +5,7 @@
 #    paused match's 800x600 window; F11 makes it fullscreen, the
 #    frame drawn twice as large, each pixel a 2x2 block, centred on black;
 #    F11 again gives back the same window and picture, which comes back when
-#    another window has covered it, and the match goes on.
+#    another window has covered it, and the match goes on, through F11 too.
 #    --scale 2 opens a 1600x1200 window of 2x2 blocks; Alt+Enter makes it
 #    fullscreen; both choices are remembered by the next run.
 #  - 1920x1080: --fullscreen fits the height (1440x1080, smoothed, centred).
@@ -122,6 +122,15 @@ e2e_press p 0.2
 sleep 1
 dump_window going
 check same "$E2E_WORK/going.xwd" "$E2E_WORK/one.xwd" > /dev/null && e2e_fail "the match did not go on after P"
+# A running match goes on through F11: going fullscreen is not leaving the window.
+e2e_press F11 0.2
+wait_size 2560x1440 "F11 in a running match"
+sleep 0.5
+dump_screen running1
+sleep 0.7
+dump_screen running2
+check same "$E2E_WORK/running1.xwd" "$E2E_WORK/running2.xwd" > /dev/null \
+  && { keep_png running2; e2e_fail "the match stood still after F11"; }
 e2e_expect_running "after F11 twice"
 e2e_kill_game
 

@@ -22,8 +22,9 @@ JOIN_DISPLAY=""
 JOIN_PID=""
 XVFB2_PID=""
 PROXY_PID=""
+OTHER_PID=""
 # The second game, its X server and the proxy go too, whatever happens.
-trap 'for p in $JOIN_PID $PROXY_PID $XVFB2_PID; do kill "$p" 2>/dev/null; done; e2e_cleanup' EXIT
+trap 'for p in $JOIN_PID $PROXY_PID $XVFB2_PID $OTHER_PID; do kill "$p" 2>/dev/null; done; e2e_cleanup' EXIT
 
 # A UDP port nobody uses now on the loopback.
 free_port() {
@@ -118,6 +119,17 @@ done
 both_move "after 30 s of random keys and 10,000 garbage datagrams"
 kill -0 "$E2E_GAME_PID" 2>/dev/null || e2e_fail "the host ended during the match"
 kill -0 "$JOIN_PID" 2>/dev/null || e2e_fail "the joiner ended during the match"
+
+# Another window on the host's display takes its keyboard: an online match
+# is not paused for it (a local one would be), the other side plays on.
+xlogo -geometry 100x100+900+600 > /dev/null 2>&1 &
+OTHER_PID=$!
+other_window=$(timeout 10 xdotool search --sync --onlyvisible --class xlogo 2>/dev/null | head -n 1)
+[ -n "$other_window" ] || e2e_fail "the other window did not appear on the host's display"
+xdotool windowfocus --sync "$other_window" 2>/dev/null
+sleep 0.5
+both_move "with another window holding the host's keyboard"
+kill "$OTHER_PID" 2>/dev/null; wait "$OTHER_PID" 2>/dev/null; OTHER_PID=""
 
 # The joiner leaves; the host is told.
 DISPLAY=$JOIN_DISPLAY xdotool windowfocus "$JOIN_WINDOW" keydown Escape; sleep 0.3

@@ -221,7 +221,90 @@ TEST_F(FrameTest, AMatchThatStaysPausedIsNotDrawnAgain) {
     }
 }
 
-// A quit signal (Ctrl+C, SIGTERM, a closed terminal) gets the leaving
+// A match is paused, as P pauses it, before the steps of a pass run when the
+// window lost the keyboard since the last pass or more than a second of steps
+// is due at once (a stopped process, a suspended machine): Player 1, holding
+// Up, does not move in those steps. No step is dropped either way, and a
+// backlog of a second or less (a slow machine catching up) is played.
+TEST_F(FrameTest, AMatchIsPausedBeforeItsStepsWhenTheWindowLostTheKeyboardOrOverASecondIsDue) {
+    const struct {
+        const char* situation;
+        int state;
+        bool paused_before;
+        std::vector<int> held;  // keys down through the pass, besides Up
+        bool focus_lost;
+        int ticks;
+        bool paused_after;
+        int steps_played;  // steps in which Player 1 flew
+    } cases[] = {
+        {"one step, window focused", STATE_ONE_PLAYER, false, {}, false, 1, false, 1},
+        {"a second's backlog: a slow machine catches up", STATE_TWO_PLAYER, false, {}, false, 60, false, 60},
+        {"a second and a step due: paused first", STATE_ONE_PLAYER, false, {}, false, 61, true, 0},
+        {"a minute's stop", STATE_TWO_PLAYER, false, {}, false, 3600, true, 0},
+        {"window lost the keyboard, one step due", STATE_ONE_PLAYER, false, {}, true, 1, true, 0},
+        {"window lost the keyboard, a few steps due", STATE_TWO_PLAYER, false, {}, true, 5, true, 0},
+        {"already paused, window lost the keyboard: stays paused", STATE_ONE_PLAYER, true, {}, true, 5, true, 0},
+        {"already paused, a minute's stop: stays paused", STATE_TWO_PLAYER, true, {}, false, 3600, true, 0},
+        // P held since the step before keeps its latch shut: the first step lets it go, the next presses it.
+        {"P still held: one step, then paused", STATE_ONE_PLAYER, false, {KEY_P}, false, 100, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.situation);
+        GameState = c.state;
+        set_up_match();
+        match.match_steps = 100;
+        match.paused = c.paused_before;
+        match.pause_armed = c.held.empty();
+        match.restart_armed = true;
+        Helicopter& one = match.helicopters[0];
+        one.y = 300;  // in the air, far from the ceiling and the ground
+        one.vy = 0;
+        std::vector<int> held = c.held;
+        held.push_back(KEY_UP);
+        hold(held);
+        if (c.focus_lost) window_lost_focus();
+        tick_count = c.ticks;
+
+        main_loop_pass();
+
+        hold({});
+        EXPECT_EQ(tick_count.load(), 0);
+        EXPECT_EQ(GameState, c.state);
+        EXPECT_EQ(match.match_steps, 100 + c.ticks) << "a step was dropped";
+        EXPECT_EQ(match.paused, c.paused_after);
+        if (c.steps_played == 0) {
+            EXPECT_EQ(one.y, 300.0f) << "Player 1 flew while the match should be paused";
+            EXPECT_EQ(one.vy, 0.0f);
+        } else {
+            EXPECT_LT(one.y, 300.0f) << "Player 1 did not climb";
+        }
+        if (c.steps_played == 1) {
+            EXPECT_GT(one.y, 299.0f) << "more than one step was flown";
+        }
+        match.paused = false;
+    }
+}
+
+// The menu and the other screens are not paused, nor is a match started after
+// the window lost the keyboard on the menu.
+TEST_F(FrameTest, LosingTheKeyboardOnTheMenuLeavesTheNextMatchRunning) {
+    on_menu(2);
+    match.paused = false;
+    window_lost_focus();
+    tick_count = 3;
+    main_loop_pass();
+    EXPECT_EQ(GameState, STATE_MENU);
+
+    GameState = STATE_TWO_PLAYER;
+    set_up_match();
+    match.match_steps = 100;
+    tick_count = 3;
+    main_loop_pass();
+    EXPECT_FALSE(match.paused);
+    EXPECT_EQ(match.match_steps, 103);
+}
+
+
 // screen's last frame even from a pass without a step, then the loop ends.
 TEST_F(FrameTest, AQuitSignalDrawsTheLastFrameWithoutAStep) {
     on_menu(4);
