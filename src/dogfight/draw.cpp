@@ -124,7 +124,6 @@ static void draw_notice(const char* notice, int top) {
 
 // Composes one complete match picture in the back buffer, shows it on the
 // screen and leaves the buffer cleared to black. Changes no game state.
-
 void draw_match(const Match& m, const char* notice) {
     make_scratch_bitmaps();
 
