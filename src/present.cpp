@@ -435,8 +435,14 @@ void start_presenting(const DisplaySettings& wanted) {
     const int bits_per_pixel = _xwin.ximage ? _xwin.ximage->bits_per_pixel : 0;
     const PixelFormat format = format_of_visual(visual->c_class == TrueColor, _xwin.window_depth, bits_per_pixel,
                                                 visual->red_mask, visual->green_mask, visual->blue_mask);
-    int room_x, room_y, room_w, room_h;
-    free_room(room_x, room_y, room_w, room_h);
+    int room_x = 0, room_y = 0;
+    int room_w = DisplayWidth(_xwin.display, _xwin.screen), room_h = DisplayHeight(_xwin.display, _xwin.screen);
+    // Panels and a title bar take less than this; with that much to spare the
+    // window fits without asking the window manager (two trips to the server
+    // at start-up).
+    constexpr int MARGIN = 200;
+    if (room_w < FIELD_W * settings.scale + MARGIN || room_h < FIELD_H * settings.scale + MARGIN)
+        free_room(room_x, room_y, room_w, room_h);
     window_size_for(room_w, room_h, settings.scale, presenter.window_w, presenter.window_h);
     const bool plain_copy_shows_it = format == PixelFormat::XRGB8888 && !settings.fullscreen &&
                                      presenter.window_w == FIELD_W && presenter.window_h == FIELD_H;

@@ -38,12 +38,7 @@ keycode65 = $value"
   e2e_press space 0.2
   sleep 0.5
   e2e_expect_running "$where, keycode65 = $value: after a press of Space"
-  e2e_press Escape 0.2
-  e2e_wait_until 10 back e2e_gold_on back 2 || e2e_fail "$where, keycode65 = $value: Esc did not leave the match"
-  e2e_press Escape 0.2
-  e2e_wait_until 10 exit e2e_gold_on exit 5 || e2e_fail "$where: Esc did not move the highlight to Exit"
-  e2e_press Escape 0.2
-  e2e_expect_exit 15 "$where, keycode65 = $value: Esc Esc Esc"
+  e2e_leave_match_and_quit "$where, keycode65 = $value"
   warnings=$(grep -c "ignoring Allegro configuration" "$E2E_WORK/game.log")
   [ "$warnings" = 1 ] || e2e_fail "$where, keycode65 = $value: $warnings warning lines, expected 1: $(cat "$E2E_WORK/game.log")"
   grep -q "\[xkeymap\] keycode65 = $value" "$E2E_WORK/game.log" \

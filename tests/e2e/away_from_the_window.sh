@@ -78,10 +78,5 @@ sleep 1
 e2e_expect_running "after Ctrl+Alt+End"
 expect_running_match salute "after Ctrl+Alt+End"
 
-e2e_press Escape 0.2
-e2e_wait_until 10 back e2e_gold_on back 2 || e2e_fail "Esc did not leave the match"
-e2e_press Escape 0.2
-e2e_wait_until 10 exit e2e_gold_on exit 5 || e2e_fail "Esc did not move the highlight to Exit"
-e2e_press Escape 0.2
-e2e_expect_exit 15 "Esc Esc Esc"
+e2e_leave_match_and_quit "after Ctrl+Alt+End"
 echo "another window and a stop paused the match with its label; Ctrl+Alt+End did nothing"

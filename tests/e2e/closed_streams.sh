@@ -34,10 +34,7 @@ start_with_closed() {
 for closed in err in out all; do
   start_with_closed "$closed"
   e2e_wait_until 15 menu e2e_gold_on menu 2 || e2e_fail "closed $closed: no menu"
-  e2e_press Escape 0.2
-  e2e_wait_until 10 exit e2e_gold_on exit 5 || e2e_fail "closed $closed: Esc did not move the highlight to Exit"
-  e2e_press Escape 0.2
-  e2e_expect_exit 15 "closed $closed: Esc Esc"
+  e2e_quit_from_menu "closed $closed"
   e2e_log "closed $closed: window, menu and Esc Esc as usual"
 done
 echo "with standard input, output, error or all three closed the game played and quit as usual"

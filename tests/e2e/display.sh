@@ -85,6 +85,15 @@ wait_viewable() {
   done
   e2e_fail "the window was never viewable in a frame"
 }
+# From the main menu: a match against the computer, paused at once; its
+# picture, once it stands still, as the window dump one.xwd.
+paused_match() {
+  e2e_wait_until 10 menu e2e_gold_on menu 2 || e2e_fail "no menu ($1)"
+  e2e_press Return 0.2
+  e2e_wait_until 10 match match_shown match || e2e_fail "Enter started no match ($1)"
+  e2e_press p 0.2
+  wait_still one
+}
 remembered() { grep -qx "$1" "$settings" || e2e_fail "the settings file does not say '$1': $(cat "$settings" 2>&1)"; }
 
 # ---- 2560x1440: F11 in a paused match, and back ----
@@ -97,11 +106,7 @@ e2e_start_game
 wait_viewable
 grep -q "settings.conf:2: scale must be a whole number from 1 to 8, not \"22\"; the settings are ignored" \
   "$E2E_WORK/game.log" || e2e_fail "no warning about the damaged settings file: $(grep -v ALSA "$E2E_WORK/game.log")"
-e2e_wait_until 10 menu e2e_gold_on menu 2 || e2e_fail "no menu"
-e2e_press Return 0.2
-e2e_wait_until 10 match match_shown match || e2e_fail "Enter started no match"
-e2e_press p 0.2
-wait_still one
+paused_match 2560x1440
 e2e_press F11 0.2
 wait_size 2560x1440 "F11 in a match"
 wait_check screen double blocks "$E2E_WORK/double.xwd" 480 120 2 "$E2E_WORK/one.xwd"
@@ -160,11 +165,7 @@ wait_viewable
 wait_size 1920x1080 "--fullscreen"
 e2e_press F11 0.2
 wait_size 800x600 "F11 from --fullscreen"
-e2e_wait_until 10 menu e2e_gold_on menu 2 || e2e_fail "no menu after leaving fullscreen"
-e2e_press Return 0.2
-e2e_wait_until 10 match match_shown match || e2e_fail "Enter started no match"
-e2e_press p 0.2
-wait_still one
+paused_match "after leaving fullscreen"
 e2e_press F11 0.2
 wait_size 1920x1080 "F11 at 1920x1080"
 wait_check screen fitted fitted "$E2E_WORK/fitted.xwd" 240 0 1440 1080 "$E2E_WORK/one.xwd"

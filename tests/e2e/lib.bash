@@ -381,8 +381,23 @@ e2e_play_and_quit() {
   e2e_start_game "$command"
   e2e_wait_until 10 menu e2e_gold_on menu 2 || e2e_fail "no menu from $where"
   [ $# = 0 ] || "$@"
-  e2e_press Escape
+  e2e_quit_from_menu "$where"
+}
+
+# From the main menu, quits as a player does: Esc moves the highlight to
+# Exit, a second Esc leaves with status 0. WHERE names the moment in a failure.
+e2e_quit_from_menu() {
+  local where=$1
+  e2e_press Escape 0.2
   e2e_wait_until 10 exit e2e_gold_on exit 5 || e2e_fail "Esc did not move the highlight to Exit ($where)"
-  e2e_press Escape
+  e2e_press Escape 0.2
   e2e_expect_exit 15 "Esc Esc on $where"
+}
+
+# From a match: Esc back to the menu (the highlight on "1 Player"), then quits.
+e2e_leave_match_and_quit() {
+  local where=$1
+  e2e_press Escape 0.2
+  e2e_wait_until 10 back e2e_gold_on back 2 || e2e_fail "Esc did not leave the match ($where)"
+  e2e_quit_from_menu "$where"
 }
