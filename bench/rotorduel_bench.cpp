@@ -226,7 +226,7 @@ void BM_PresentScaled(benchmark::State& state) {
     const uint32_t* pixels = reinterpret_cast<const uint32_t*>(frame->line[0]);
     const int frame_stride = static_cast<int>(frame->line[1] - frame->line[0]);
     for (auto _ : state) {
-        compose_picture(pixels, PixelFormat::XRGB8888, frame_stride, layout, c.format, image.data(), stride);
+        compose_picture(pixels, frame_stride, layout, c.format, image.data(), stride);
         benchmark::ClobberMemory();
     }
     state.SetLabel(c.label);

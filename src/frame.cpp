@@ -264,20 +264,21 @@ static bool enter_taken = false;          // Enter went down with Alt: hidden fr
 // it until Alt is let go.
 void display_keys() {
     const bool alt = key[KEY_ALT] || key[KEY_ALTGR];
-    const bool alt_enter = alt && key[KEY_ENTER];
-    if (alt_enter) enter_taken = true;
+    if (alt && key[KEY_ENTER]) enter_taken = true;
     if (!alt) enter_taken = false;
     if (enter_taken) key[KEY_ENTER] = 0;
-    const bool down = key[KEY_F11] || alt_enter;
+    const bool down = key[KEY_F11] || enter_taken;
     if (down && !fullscreen_key_down) toggle_fullscreen();
-    fullscreen_key_down = down || (enter_taken && fullscreen_key_down);
+    fullscreen_key_down = down;
 }
 
 // One pass: the logic steps due, the close button, and a frame when there is
 // something new to show. Only a logic step changes what a frame
 // shows, so after a pass without one the screen already holds that picture;
-// the game's first frame and the leaving screen's last are drawn regardless.
-// (The X driver repaints an uncovered window from its own copy of the screen.)
+// the game's first frame and the leaving screen's last are drawn regardless,
+// and so is one after the window's picture changed size. (An uncovered window
+// is repainted from the last picture: by the X driver from its copy of the
+// screen, or by the game when it makes the copy itself.)
 void main_loop_pass() {
     display_keys();
     const bool window_changed = handle_window_events();
@@ -432,10 +433,9 @@ static int verify_recording(const std::string& path) {
 // The display as it was left last time, changed by --fullscreen and --scale
 // (a scale asks for a window); a change is remembered for the next run.
 static void choose_display(const Options& options) {
-    const std::string path = settings_path();
     DisplaySettings remembered;
     std::string warning;
-    read_settings(path, remembered, warning);
+    read_settings(settings_path(), remembered, warning);
     if (!warning.empty()) std::fprintf(stderr, "rotorduel: %s\n", warning.c_str());
     display_wanted = remembered;
     if (options.scale) {
@@ -443,10 +443,8 @@ static void choose_display(const Options& options) {
         display_wanted.fullscreen = false;
     }
     if (options.fullscreen) display_wanted.fullscreen = true;
-    std::string error;
-    if ((display_wanted.scale != remembered.scale || display_wanted.fullscreen != remembered.fullscreen) &&
-        !write_settings(path, display_wanted, error))
-        std::fprintf(stderr, "rotorduel: cannot remember the display settings: %s\n", error.c_str());
+    if (display_wanted.scale != remembered.scale || display_wanted.fullscreen != remembered.fullscreen)
+        remember_settings(display_wanted);
 }
 
 // The whole run; the library shuts itself down through its exit handler.

@@ -113,11 +113,11 @@ static void widen_to_ten_bits(const uint32_t* from, int from_stride, int w, int 
     }
 }
 
-void compose_picture(const uint32_t* frame, PixelFormat frame_format, int frame_stride, const PictureLayout& layout,
-                     PixelFormat format, void* image, int image_stride) {
+void compose_picture(const uint32_t* frame, int frame_stride, const PictureLayout& layout, PixelFormat format,
+                     void* image, int image_stride) {
     const bool ten_bits = format == PixelFormat::XRGB2101010 || format == PixelFormat::XBGR2101010;
     const bool scaled = layout.w != FIELD_W || layout.h != FIELD_H;
-    if (ten_bits && !scaled && frame_format == PixelFormat::XRGB8888) {
+    if (ten_bits && !scaled) {
         widen_to_ten_bits(frame, frame_stride, layout.w, layout.h, format == PixelFormat::XBGR2101010, image,
                           image_stride);
         return;
@@ -133,7 +133,7 @@ void compose_picture(const uint32_t* frame, PixelFormat frame_format, int frame_
     const bool blocks = scaled && !layout.smooth && times >= 2 && layout.w == FIELD_W * times &&
                         layout.h == FIELD_H * times;
     const int rows = blocks ? FIELD_H : layout.h;
-    pixman_image_t* source = pixman_image_create_bits(pixman_format(frame_format), FIELD_W, FIELD_H,
+    pixman_image_t* source = pixman_image_create_bits(PIXMAN_x8r8g8b8, FIELD_W, FIELD_H,
                                                       const_cast<uint32_t*>(frame), frame_stride);
     pixman_image_t* target =
         pixman_image_create_bits(ten_bits ? PIXMAN_x8r8g8b8 : pixman_format(format), layout.w, rows,
@@ -417,13 +417,15 @@ void put_picture() {
     XSync(_xwin.display, False);
 }
 
-bool has_x_window() { return _xwin.display && _xwin.wm_window != None && _xwin.window != None && _xwin.visual; }
-
-void save_settings() {
-    std::string error;
-    if (!write_settings(settings_path(), settings, error))
-        std::fprintf(stderr, "rotorduel: cannot remember the display settings: %s\n", error.c_str());
+// The pixel format of Allegro's window, as the game would write it.
+PixelFormat window_format() {
+    const Visual* visual = _xwin.visual;
+    return format_of_visual(visual->c_class == TrueColor, _xwin.window_depth,
+                            _xwin.ximage ? _xwin.ximage->bits_per_pixel : 0, visual->red_mask, visual->green_mask,
+                            visual->blue_mask);
 }
+
+bool has_x_window() { return _xwin.display && _xwin.wm_window != None && _xwin.window != None && _xwin.visual; }
 
 }  // namespace
 
@@ -431,10 +433,7 @@ void start_presenting(const DisplaySettings& wanted) {
     settings = wanted;
     if (!has_x_window()) return;
     XLOCK();
-    Visual* visual = _xwin.visual;
-    const int bits_per_pixel = _xwin.ximage ? _xwin.ximage->bits_per_pixel : 0;
-    const PixelFormat format = format_of_visual(visual->c_class == TrueColor, _xwin.window_depth, bits_per_pixel,
-                                                visual->red_mask, visual->green_mask, visual->blue_mask);
+    const PixelFormat format = window_format();
     int room_x = 0, room_y = 0;
     int room_w = DisplayWidth(_xwin.display, _xwin.screen), room_h = DisplayHeight(_xwin.display, _xwin.screen);
     // Panels and a title bar take less than this; with that much to spare the
@@ -464,7 +463,7 @@ void present_frame() {
     if (!presenter.image) return;
     const uint32_t* frame = reinterpret_cast<const uint32_t*>(buffer->line[0]);
     const int frame_stride = static_cast<int>(buffer->line[1] - buffer->line[0]);
-    compose_picture(frame, PixelFormat::XRGB8888, frame_stride, presenter.layout, presenter.format, presenter.image->data,
+    compose_picture(frame, frame_stride, presenter.layout, presenter.format, presenter.image->data,
                     presenter.image->bytes_per_line);
     XLOCK();
     put_picture();
@@ -474,17 +473,10 @@ void present_frame() {
 
 void toggle_fullscreen() {
     settings.fullscreen = !settings.fullscreen;
-    save_settings();
+    remember_settings(settings);
     if (!has_x_window()) return;
     XLOCK();
-    if (!presenter.active) {
-        Visual* visual = _xwin.visual;
-        const PixelFormat format =
-            format_of_visual(visual->c_class == TrueColor, _xwin.window_depth,
-                             _xwin.ximage ? _xwin.ximage->bits_per_pixel : 0, visual->red_mask, visual->green_mask,
-                             visual->blue_mask);
-        if (format != PixelFormat::UNKNOWN) take_over(format);
-    }
+    if (!presenter.active && window_format() != PixelFormat::UNKNOWN) take_over(window_format());
     if (presenter.active) apply_settings();
     XUNLOCK();
 }

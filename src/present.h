@@ -61,11 +61,11 @@ PixelFormat format_of_visual(bool true_colour, int depth, int bits_per_pixel, un
 // Bytes one pixel takes in an image of the format.
 int bytes_per_pixel(PixelFormat format);
 
-// The 800x600 32-bit frame (XRGB8888 or XBGR8888, rows frame_stride bytes
-// apart) scaled and converted to fit layout's picture, written as a
+// The 800x600 32-bit frame (red above blue, XRGB8888, rows frame_stride
+// bytes apart) scaled and converted to fit layout's picture, written as a
 // layout.w x layout.h image of the format with rows image_stride bytes apart.
-void compose_picture(const uint32_t* frame, PixelFormat frame_format, int frame_stride, const PictureLayout& layout,
-                     PixelFormat format, void* image, int image_stride);
+void compose_picture(const uint32_t* frame, int frame_stride, const PictureLayout& layout, PixelFormat format,
+                     void* image, int image_stride);
 
 // Starts showing frames as settings ask, once Allegro's window is open: may
 // resize the window, make it fullscreen, or take over the copy to the window.

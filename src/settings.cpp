@@ -123,3 +123,9 @@ bool write_settings(const std::string& path, const DisplaySettings& settings, st
     }
     return true;
 }
+
+void remember_settings(const DisplaySettings& settings) {
+    std::string error;
+    if (!write_settings(settings_path(), settings, error))
+        std::fprintf(stderr, "rotorduel: cannot remember the display settings: %s\n", error.c_str());
+}

@@ -21,3 +21,7 @@ bool read_settings(const std::string& path, DisplaySettings& settings, std::stri
 // Writes settings to path, making its folder when missing; false with what
 // went wrong in error, the old file left as it was.
 bool write_settings(const std::string& path, const DisplaySettings& settings, std::string& error);
+
+// Writes settings to settings_path() for the next run; when that fails, says
+// so in one line on standard error and the game goes on.
+void remember_settings(const DisplaySettings& settings);

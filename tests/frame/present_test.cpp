@@ -161,7 +161,7 @@ PictureLayout picture_of(int w, int h, bool smooth) {
 TEST(ComposePicture, AtItsOwnSizeCopiesEveryPixel) {
     const std::vector<uint32_t> frame = patterned_frame();
     std::vector<uint32_t> image(FIELD_W * FIELD_H, 0xdeadbeef);
-    compose_picture(frame.data(), PixelFormat::XRGB8888, FIELD_W * 4, picture_of(FIELD_W, FIELD_H, false),
+    compose_picture(frame.data(), FIELD_W * 4, picture_of(FIELD_W, FIELD_H, false),
                     PixelFormat::XRGB8888, image.data(), FIELD_W * 4);
     for (size_t i = 0; i < frame.size(); i++) ASSERT_EQ(image[i] & 0xffffff, frame[i]) << "pixel " << i;
 }
@@ -172,7 +172,7 @@ TEST(ComposePicture, WholeMultiplesMakeEachPixelASquareBlock) {
         SCOPED_TRACE(std::to_string(times) + " times");
         const int w = FIELD_W * times, h = FIELD_H * times;
         std::vector<uint32_t> image(static_cast<size_t>(w) * h);
-        compose_picture(frame.data(), PixelFormat::XRGB8888, FIELD_W * 4, picture_of(w, h, false),
+        compose_picture(frame.data(), FIELD_W * 4, picture_of(w, h, false),
                         PixelFormat::XRGB8888, image.data(), w * 4);
         for (int y = 0; y < h; y++)
             for (int x = 0; x < w; x++)
@@ -188,7 +188,7 @@ TEST(ComposePicture, ScalesForTenBitDisplaysToo) {
     std::vector<uint32_t> image(static_cast<size_t>(w) * h);
     for (PixelFormat format : {PixelFormat::XRGB2101010, PixelFormat::XBGR2101010}) {
         const bool blue_high = format == PixelFormat::XBGR2101010;
-        compose_picture(frame.data(), PixelFormat::XRGB8888, FIELD_W * 4, picture_of(w, h, false), format,
+        compose_picture(frame.data(), FIELD_W * 4, picture_of(w, h, false), format,
                         image.data(), w * 4);
         for (int y = 0; y < h; y += 5)
             for (int x = 0; x < w; x += 3) {
@@ -203,15 +203,6 @@ TEST(ComposePicture, ScalesForTenBitDisplaysToo) {
     }
 }
 
-TEST(ComposePicture, ReadsBlueAboveRedFramesAsSuch) {
-    std::vector<uint32_t> frame(FIELD_W * FIELD_H, 0x00332211);  // blue 0x33, green 0x22, red 0x11
-    std::vector<uint32_t> image(FIELD_W * FIELD_H);
-    compose_picture(frame.data(), PixelFormat::XBGR8888, FIELD_W * 4, picture_of(FIELD_W, FIELD_H, false),
-                    PixelFormat::XRGB8888, image.data(), FIELD_W * 4);
-    EXPECT_EQ(image[0] & 0xffffff, 0x112233u);
-    EXPECT_EQ(image.back() & 0xffffff, 0x112233u);
-}
-
 TEST(ComposePicture, SmoothedPictureBlendsNeighboursAndKeepsFlatColours) {
     // Left half black, right half white: the fitted picture is black and
     // white away from the seam, greys across it, and never darker at its
@@ -221,7 +212,7 @@ TEST(ComposePicture, SmoothedPictureBlendsNeighboursAndKeepsFlatColours) {
         for (int x = 0; x < FIELD_W; x++) frame[y * FIELD_W + x] = x < FIELD_W / 2 ? 0 : 0xffffff;
     const PictureLayout l = layout_in_area(1920, 1080);
     std::vector<uint32_t> image(static_cast<size_t>(l.w) * l.h);
-    compose_picture(frame.data(), PixelFormat::XRGB8888, FIELD_W * 4, l, PixelFormat::XRGB8888, image.data(), l.w * 4);
+    compose_picture(frame.data(), FIELD_W * 4, l, PixelFormat::XRGB8888, image.data(), l.w * 4);
     auto at = [&](int x, int y) { return image[static_cast<size_t>(y) * l.w + x] & 0xffffff; };
     EXPECT_EQ(at(10, 500), 0u);
     EXPECT_EQ(at(l.w - 1, 0), 0xffffffu);
@@ -256,7 +247,7 @@ TEST(ComposePicture, ConvertsToEachWindowFormatKeepingTheTopBitsOfEachChannel) {
         const int bytes = bytes_per_pixel(t.format);
         const int stride = (FIELD_W * bytes + 3) / 4 * 4;
         std::vector<uint8_t> image(static_cast<size_t>(stride) * FIELD_H);
-        compose_picture(frame.data(), PixelFormat::XRGB8888, FIELD_W * 4, picture_of(FIELD_W, FIELD_H, false),
+        compose_picture(frame.data(), FIELD_W * 4, picture_of(FIELD_W, FIELD_H, false),
                         t.format, image.data(), stride);
         for (int y = 0; y < FIELD_H; y += 7)
             for (int x = 0; x < FIELD_W; x++) {
