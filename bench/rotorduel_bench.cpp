@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "assets.h"
-#include "datafile_check.h"
-#include "datafile_load.h"
+#include "data/assets.h"
+#include "data/datafile_check.h"
+#include "data/datafile_load.h"
 #include "dogfight/match.h"
-#include "frame.h"
-#include "match_input.h"
+#include "app/program.h"
+#include "dogfight/match_input.h"
 #include "menu/menu.h"
-#include "present.h"
-#include "sound.h"
+#include "platform/present.h"
+#include "platform/sound.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "replay.h"
+#include "replay/replay.h"
 
 // Steps one input may run, so that a recording of a long match (which may
 // legitimately hold millions of steps) does not stall the fuzzer.

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <memory>
 
-#include "datafile_check.h"
-#include "datafile_load.h"
+#include "data/datafile_check.h"
+#include "data/datafile_load.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 // run_game(), as the options ask.
 #include <allegro.h>
 
-#include "frame.h"
-#include "options.h"
+#include "app/program.h"
+#include "app/command_line.h"
 #include "rotorduel_icon.h"  // rotorduel_icon, made from the desktop icon at build time
-#include "standard_streams.h"
-#include "window_icon.h"
+#include "platform/standard_streams.h"
+#include "platform/window_icon.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer build unwinds every allocation's stack in full: Allegro's

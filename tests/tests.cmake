@@ -14,7 +14,7 @@ target_compile_definitions(test_support PRIVATE ROTORDUEL_BUILD_DIR="${CMAKE_BIN
 # tools) keeps the build's own level; the game's headers hold next to no code.
 target_compile_options(test_support PRIVATE -O0)
 
-foreach(area data frame menu dogfight replay online)
+foreach(area platform data dogfight menu replay online app)
   file(GLOB AREA_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${area}/*.cpp)
   add_executable(test_${area} ${AREA_SOURCES})
   target_link_libraries(test_${area} PRIVATE rotorduel_core test_support GTest::gtest GTest::gtest_main GTest::gmock)
@@ -36,8 +36,8 @@ target_include_directories(test_data PRIVATE ${CMAKE_SOURCE_DIR}/fuzz)
 add_dependencies(test_data rotorduel-datgen dattool)
 # The colour measures the generator's art is judged by.
 target_include_directories(test_data PRIVATE ${CMAKE_SOURCE_DIR}/tools)
-# The frame tests start the game itself.
-add_dependencies(test_frame rotorduel)
+# The handshake tests start the game itself.
+add_dependencies(test_online rotorduel)
 
 # What the end-to-end scripts start: the game with its datafiles. They are
 # tests, not targets, so `make test` builds these (part of `all`) first, and
@@ -58,10 +58,11 @@ foreach(script ${E2E_SCRIPTS})
   set_tests_properties(e2e_${name} PROPERTIES TIMEOUT 900 REQUIRED_FILES "${E2E_NEEDS}")
 endforeach()
 
-# The layers of the game's code, read from its compiled objects: no circle
-# between the modules of src/, and nothing uses the program frame.
+# The layers of the game's code, the folders of src/, read from its includes
+# and its compiled objects: nothing reaches up a layer, and no circle.
 add_test(NAME module_layers
-  COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/check_layers.py ${CMAKE_BINARY_DIR}/CMakeFiles/rotorduel_core.dir/src)
+  COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/check_layers.py ${CMAKE_SOURCE_DIR}/src
+          ${CMAKE_BINARY_DIR}/CMakeFiles/rotorduel_core.dir/src)
 
 # The longest tests start first (ctest has no timings of its own in a fresh build).
 set_tests_properties(e2e_soak e2e_online PROPERTIES COST 1000)

@@ -1,24 +1,46 @@
 #!/usr/bin/env python3
-"""Checks the layering of the game's code from its compiled objects.
+"""Checks the layering of the game's code, from its sources and its compiled objects.
 
-Each folder under src/ is one module and each file directly in src/ its own;
-a symbol one module uses and another defines is an edge between them. The
-modules must form no circle, and nothing may use the program frame.
+The folders of src/ are the layers, lowest first:
 
-Usage: check_layers.py OBJECT_DIR   (the rotorduel_core objects: .../rotorduel_core.dir/src)
-Prints the edges; exits 1 with the circle or the edge into the frame when there is one.
+    (files at the root of src/)  the shared state and the version
+    platform   the desktop: window and picture, pads, sound, signals, settings
+    data       the datafiles and the game's pictures and sounds
+    dogfight   the match as one value
+    menu       the front end
+    replay     recordings of matches
+    online     online matches
+    app        the program: start-up, the loop, the command line
+
+Each file directly in src/ is a module of its own at the bottom; each folder is
+one module. A module may use (#include, or call a symbol defined in) modules of
+its own layer or below, never one above, and the modules form no circle.
+
+Usage: check_layers.py SOURCE_DIR OBJECT_DIR
+  SOURCE_DIR  the game's src/
+  OBJECT_DIR  the rotorduel_core objects: .../rotorduel_core.dir/src
+Prints the edges; exits 1 naming every edge that runs up and any circle.
 """
 import os
+import re
 import subprocess
 import sys
 
-FRAME = "frame"
+LAYERS = ["platform", "data", "dogfight", "menu", "replay", "online", "app"]
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
-def module_of(obj_dir, path):
-    rel = os.path.relpath(path, obj_dir)
-    parts = rel.split(os.sep)
-    return parts[0] if len(parts) > 1 else parts[0].split(".")[0]
+def layer_of(module):
+    """The layer's rank: root files 0, then the folders in order; None for an unknown folder."""
+    if module in LAYERS:
+        return LAYERS.index(module) + 1
+    return 0 if module.startswith("/") else None
+
+
+def module_of(base_dir, path):
+    """The folder a file is in, or "/name" for a file at the root of src/."""
+    parts = os.path.relpath(path, base_dir).split(os.sep)
+    return parts[0] if len(parts) > 1 else "/" + parts[0].split(".")[0]
 
 
 def symbols(path, flag):
@@ -34,8 +56,26 @@ def symbols(path, flag):
     return names
 
 
-def main():
-    obj_dir = sys.argv[1]
+def include_edges(src_dir, edges, why):
+    """Every #include of a header of src/ (named from src/, as the build has it)."""
+    for root, _, files in os.walk(src_dir):
+        for name in files:
+            if not name.endswith((".cpp", ".h")) or name == "main.cpp":
+                continue
+            path = os.path.join(root, name)
+            module = module_of(src_dir, path)
+            with open(path, encoding="utf-8") as f:
+                for header in INCLUDE.findall(f.read()):
+                    target_path = os.path.join(src_dir, header)
+                    if not os.path.exists(target_path):
+                        continue  # a generated header, or one of the system's
+                    target = module_of(src_dir, target_path)
+                    if target != module:
+                        edges.setdefault(module, set()).add(target)
+                        why.setdefault((module, target), f"{os.path.relpath(path, src_dir)} includes {header}")
+
+
+def symbol_edges(obj_dir, edges, why):
     defined, used = {}, {}
     for root, _, files in os.walk(obj_dir):
         for name in files:
@@ -45,37 +85,60 @@ def main():
                 for s in symbols(path, "--defined-only"):
                     defined.setdefault(s, module)
                 used.setdefault(module, set()).update(symbols(path, "--undefined-only"))
-    edges = {}
     for module, names in used.items():
-        for s in names:
+        for s in sorted(names):
             owner = defined.get(s)
             if owner and owner != module:
                 edges.setdefault(module, set()).add(owner)
-    for module in sorted(edges):
-        print(f"{module} -> {', '.join(sorted(edges[module]))}")
-    status = 0
-    into_frame = sorted(m for m, targets in edges.items() if FRAME in targets)
-    if into_frame:
-        print(f"uses the frame: {', '.join(into_frame)}")
-        status = 1
-    # A depth-first walk finds any circle.
+                why.setdefault((module, owner), f"{module} uses {s}")
+
+
+def find_circle(edges):
     state = {}
 
     def visit(module, path):
         state[module] = "open"
         for target in sorted(edges.get(module, ())):
             if state.get(target) == "open":
-                circle = path[path.index(target):] + [target]
-                raise SystemExit(print("circle: " + " -> ".join(circle)) or 1)
+                return path[path.index(target):] + [target]
             if target not in state:
-                visit(target, path + [target])
+                circle = visit(target, path + [target])
+                if circle:
+                    return circle
         state[module] = "done"
+        return None
 
-    for module in sorted(used):
+    for module in sorted(edges):
         if module not in state:
-            visit(module, [module])
+            circle = visit(module, [module])
+            if circle:
+                return circle
+    return None
+
+
+def main():
+    src_dir, obj_dir = sys.argv[1], sys.argv[2]
+    edges, why = {}, {}
+    include_edges(src_dir, edges, why)
+    symbol_edges(obj_dir, edges, why)
+    for module in sorted(edges):
+        print(f"{module} -> {', '.join(sorted(edges[module]))}")
+    status = 0
+    for module in sorted(edges):
+        for target in sorted(edges[module]):
+            low, high = layer_of(target), layer_of(module)
+            if low is None or high is None:
+                print(f"not a layer: {module if high is None else target} ({why[(module, target)]})")
+                status = 1
+            elif low > high:
+                print(f"runs up a layer: {module} -> {target} ({why[(module, target)]})")
+                status = 1
+    circle = find_circle(edges)
+    if circle:
+        print("circle: " + " -> ".join(circle))
+        status = 1
     if status == 0:
-        print("no circle, nothing uses the frame")
+        print("every use runs down a layer or stays in its own, no circle")
     return status
 
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "art.h"
-#include "catalogue.h"
+#include "data/catalogue.h"
 #include "datwriter.h"
 #include "font.h"
 #include "sounds.h"

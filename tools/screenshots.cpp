@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "dogfight/match.h"
-#include "frame.h"
-#include "match_input.h"
+#include "app/program.h"
+#include "dogfight/match_input.h"
 #include "state.h"
 #include "menu/menu.h"
 

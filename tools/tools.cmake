@@ -87,10 +87,10 @@ if(NOT ROTORDUEL_SANITIZE)
   # it for longer.
   add_fuzzer(datafile_fuzz TARGET datafile_fuzzer TEST fuzz_datafile_whole_path
     SOURCES ${CMAKE_SOURCE_DIR}/fuzz/datafile_fuzz.cpp ${CMAKE_SOURCE_DIR}/fuzz/whole_path.cpp
-            ${CMAKE_SOURCE_DIR}/src/datafile_check.cpp ${CMAKE_SOURCE_DIR}/src/datafile_load.cpp
+            ${CMAKE_SOURCE_DIR}/src/data/datafile_check.cpp ${CMAKE_SOURCE_DIR}/src/data/datafile_load.cpp
             ${CMAKE_SOURCE_DIR}/tests/support/allegro_env.cpp
-    HEADERS ${CMAKE_SOURCE_DIR}/fuzz/whole_path.h ${CMAKE_SOURCE_DIR}/src/datafile_check.h
-            ${CMAKE_SOURCE_DIR}/src/datafile_load.h
+    HEADERS ${CMAKE_SOURCE_DIR}/fuzz/whole_path.h ${CMAKE_SOURCE_DIR}/src/data/datafile_check.h
+            ${CMAKE_SOURCE_DIR}/src/data/datafile_load.h
     FLAGS -I${CMAKE_SOURCE_DIR}/fuzz -I${CMAKE_SOURCE_DIR}/tests/support
           -DROTORDUEL_BUILD_DIR="${CMAKE_BINARY_DIR}" ${ALLEGRO_CFLAGS}
     LIBS ${ALLEGRO_LDFLAGS}
@@ -102,9 +102,9 @@ if(NOT ROTORDUEL_SANITIZE)
   # match's own bytes are built with the fuzzer's instrumentation, the rest
   # of the game comes from its library as built.
   add_fuzzer(replay_fuzz TARGET replay_fuzzer TEST fuzz_replay_reader
-    SOURCES ${CMAKE_SOURCE_DIR}/fuzz/replay_fuzz.cpp ${CMAKE_SOURCE_DIR}/src/replay.cpp
+    SOURCES ${CMAKE_SOURCE_DIR}/fuzz/replay_fuzz.cpp ${CMAKE_SOURCE_DIR}/src/replay/replay.cpp
             ${CMAKE_SOURCE_DIR}/src/dogfight/snapshot.cpp ${CMAKE_SOURCE_DIR}/src/dogfight/controls.cpp
-    HEADERS ${CMAKE_SOURCE_DIR}/src/replay.h ${CMAKE_SOURCE_DIR}/src/dogfight/match.h
+    HEADERS ${CMAKE_SOURCE_DIR}/src/replay/replay.h ${CMAKE_SOURCE_DIR}/src/dogfight/match.h
     DEPENDS rotorduel_core
     FLAGS ${ALLEGRO_CFLAGS}
     LIBS $<TARGET_FILE:rotorduel_core> ${ALLEGRO_LDFLAGS} ${X11_LDFLAGS} ${ENET_LDFLAGS} -lpthread -lm

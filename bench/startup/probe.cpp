@@ -11,9 +11,9 @@
 
 #include <cstring>
 
-#include "frame.h"
+#include "app/program.h"
 #include "rotorduel_icon.h"
-#include "window_icon.h"
+#include "platform/window_icon.h"
 
 static volatile int ticks = 0;
 static void tick() { ticks = ticks + 1; }

@@ -1,7 +1,7 @@
 // The controls in a match: the five control flags of each helicopter, the
 // pause, restart and leave keys, and the input record they come from.
-#include "../state.h"
-#include "match.h"
+#include "state.h"
+#include "dogfight/match.h"
 
 // Turns what each player holds into the control flags; a wreck and a
 // computer-flown helicopter get none.

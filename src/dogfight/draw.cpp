@@ -1,10 +1,11 @@
 // The match picture: sky, ground, weather, the two players' displays, bullets
 // and the helicopters with their damage frames and spinning rotors.
-#include "../draw_helpers.h"
-#include "../fast_draw.h"
-#include "../present.h"
-#include "../state.h"
-#include "match.h"
+#include "dogfight/sky.h"
+#include "dogfight/turning.h"
+#include "platform/fast_draw.h"
+#include "platform/present.h"
+#include "state.h"
+#include "dogfight/match.h"
 
 static RotorScratch rotor_scratch = {};  // 34x34 tail rotor pair, 68x68 main rotor pair
 static BITMAP* flip_scratch = nullptr;   // 80x44: overlay or body frame before it is mirrored

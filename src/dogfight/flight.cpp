@@ -1,8 +1,8 @@
 // One logic step of a match, and the flight model of the helicopters.
 #include <cmath>
 
-#include "../state.h"
-#include "match.h"
+#include "state.h"
+#include "dogfight/match.h"
 
 constexpr int THUNDER_ROLL = 7000;      // thunder rolls a number below this each rain step...
 constexpr int THUNDER_ABOVE = 6980;     // ...and claps when it comes out above this: 19 in 7000

@@ -1,6 +1,6 @@
 // Each helicopter's forward gun and the flight and hits of its bullets.
-#include "../state.h"
-#include "match.h"
+#include "state.h"
+#include "dogfight/match.h"
 
 constexpr int RELOAD_INTERVAL = 20;    // steps between two refills of a reloading magazine
 constexpr int RELOAD_PARTS = 20;       // a refill adds this fraction of the magazine, rounded up

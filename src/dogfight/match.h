@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "../assets.h"
-#include "../draw_helpers.h"
-#include "../random.h"
-#include "../sound.h"
+#include "data/assets.h"
+#include "dogfight/sky.h"
+#include "dogfight/random.h"
+#include "platform/sound.h"
 
 // Slot counts of the match's arrays.
 constexpr int BULLET_SLOTS = 15;          // bullets one helicopter can have in flight at once
@@ -154,3 +154,5 @@ void hear_sound(MatchEvents& heard, int sample, int volume, bool loop);
 // Records that the match's looping and long sounds stop, in the fixed order
 // engine, crash, rain, thunder.
 void hear_match_sounds_stop(MatchEvents& heard);
+// Stops those sounds now, on the sound card, in that order.
+void stop_match_sounds();

@@ -1,8 +1,8 @@
 // The computer pilot: flies a helicopter by setting its control flags afresh in every step.
 #include <cmath>
 
-#include "../state.h"
-#include "match.h"
+#include "state.h"
+#include "dogfight/match.h"
 
 constexpr int LEVEL_BAND = 35;           // the opponent counts as level within this many pixels up or down
 constexpr int FIRE_RANGE = 4;            // it fires within this many of its own widths

@@ -1,6 +1,6 @@
 // The setup of a new match, and the sounds a match asks for.
-#include "../state.h"
-#include "match.h"
+#include "state.h"
+#include "dogfight/match.h"
 
 // Clouds in use for each scene.
 static const int CLOUDS_IN_SCENE[3] = {20, 40, 16};
@@ -20,6 +20,12 @@ void hear_sound(MatchEvents& heard, int sample, int volume, bool loop) {
 
 void hear_match_sounds_stop(MatchEvents& heard) {
     for (int sample : {SFX_ENGINE, SFX_CRASH, SFX_RAIN, SFX_THUNDER}) heard.sounds.push_back({false, sample, 0, false});
+}
+
+void stop_match_sounds() {
+    MatchEvents heard;
+    hear_match_sounds_stop(heard);
+    play_sounds(heard.sounds);
 }
 
 // Puts one helicopter on the ground line with full health and magazine and no bullet in flight.

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "match.h"
+#include "dogfight/match.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Rain and snow, drifting clouds, and contact between the two helicopters.
 #include <cmath>
 
-#include "../state.h"
-#include "match.h"
+#include "state.h"
+#include "dogfight/match.h"
 
 constexpr int RESPAWN_HEIGHT = 30;          // a particle starts again up to this far above the screen
 constexpr double CONTACT_DAMAGE = 0.6;      // contact damage per unit of the helicopter's own speed

@@ -1,10 +1,10 @@
 // The front end's logic step: the six menu keys (and the pads' directions and
 // first two buttons, which stand for them), the drifting clouds and the
 // spinning rotors and Credits picture.
-#include "menu.h"
+#include "menu/menu.h"
 
-#include "../pads.h"
-#include "../state.h"
+#include "platform/pads.h"
+#include "state.h"
 
 bool menu_keys_released = false;  // every menu key has been up since the last handled press; false at start-up
 

@@ -1,6 +1,6 @@
 // The front end's data: the menu datafile and its font, the six menu items,
 // the Controls-screen helicopters and the drifting menu clouds.
-#include "menu.h"
+#include "menu/menu.h"
 
 #include <string>
 

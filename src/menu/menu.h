@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "../assets.h"
-#include "../draw_helpers.h"
-#include "../state.h"
+#include "data/assets.h"
+#include "dogfight/sky.h"
+#include "state.h"
 
 constexpr int MENU_ITEM_COUNT = 6;     // selectable pictures of the main menu, 3 columns x 2 rows
 constexpr int MENU_CLOUD_SLOTS = 40;  // clouds drifting behind the front-end screens

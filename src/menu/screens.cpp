@@ -1,11 +1,12 @@
 // The front end's drawing: the main menu and the Options, Controls and
 // Credits screens over the shared background, clouds and title.
-#include "menu.h"
+#include "menu/menu.h"
 
-#include "../draw_helpers.h"
-#include "../fast_draw.h"
-#include "../present.h"
-#include "../state.h"
+#include "dogfight/sky.h"
+#include "dogfight/turning.h"
+#include "platform/fast_draw.h"
+#include "platform/present.h"
+#include "state.h"
 
 static RotorScratch menu_rotor_scratch = {};  // 68x68 tail rotor pair, 136x136 main rotor pair
 static BITMAP* credits_copy = nullptr;        // 250x220: the Credits picture before it is turned

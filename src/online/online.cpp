@@ -1,6 +1,6 @@
 // The online session: the link, the handshake, the rollback match, its
 // recording, and the messages the player reads, on screen and on stderr.
-#include "online.h"
+#include "online/online.h"
 
 #include <allegro.h>
 
@@ -12,13 +12,13 @@
 #include <random>
 #include <vector>
 
-#include "../match_input.h"
-#include "../menu/menu.h"
-#include "../options.h"
-#include "../sound.h"
-#include "../state.h"
-#include "link.h"
-#include "rollback.h"
+#include "dogfight/match_input.h"
+#include "menu/menu.h"
+#include "platform/sound.h"
+#include "state.h"
+#include "version.h"
+#include "online/link.h"
+#include "online/rollback.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "../replay.h"
+#include "replay/replay.h"
 
 // Starts hosting on port (host true) or joining host_name:port, from the next
 // logic step on; the recording, when there is one, gets the match as this

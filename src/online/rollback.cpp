@@ -1,11 +1,11 @@
 // Rollback: predicted steps, re-runs when the other side's input comes, the
 // sounds kept straight across re-runs, and the checksums the sides compare.
-#include "rollback.h"
+#include "online/rollback.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "../state.h"
+#include "state.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "../dogfight/match.h"
-#include "protocol.h"
+#include "dogfight/match.h"
+#include "online/protocol.h"
 
 // One side's input in one step: what its player holds.
 using SideInput = uint8_t;

@@ -10,7 +10,7 @@
 
 #include "allegro_env.h"
 #include "dat_fixtures.h"
-#include "datafile_check.h"
+#include "data/datafile_check.h"
 #include "scratch_dir.h"
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "allegro_env.h"
-#include "catalogue.h"
+#include "data/catalogue.h"
 #include "scratch_dir.h"
 
 namespace {

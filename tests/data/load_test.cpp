@@ -8,8 +8,8 @@
 
 #include "allegro_env.h"
 #include "dat_fixtures.h"
-#include "datafile_check.h"
-#include "datafile_load.h"
+#include "data/datafile_check.h"
+#include "data/datafile_load.h"
 #include "scratch_dir.h"
 #include "whole_path.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "allegro_env.h"
-#include "catalogue.h"
+#include "data/catalogue.h"
 #include "colour_vision.h"
 
 namespace {

@@ -3,7 +3,8 @@
 
 #include <allegro.h>
 
-#include "draw_helpers.h"
+#include "dogfight/sky.h"
+#include "dogfight/turning.h"
 
 namespace {
 

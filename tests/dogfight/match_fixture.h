@@ -11,12 +11,12 @@
 #include <cstdlib>
 #include <vector>
 
-#include "assets.h"
+#include "data/assets.h"
 #include "dogfight/match.h"
 #include "headless_screen.h"
 #include "keys.h"
-#include "match_input.h"
-#include "sound.h"
+#include "dogfight/match_input.h"
+#include "platform/sound.h"
 #include "state.h"
 
 // Ground strip heights of the clear, rain and snow scenes, in pixels.

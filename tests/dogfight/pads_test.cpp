@@ -5,7 +5,7 @@
 #include <string>
 
 #include "match_fixture.h"
-#include "pads.h"
+#include "platform/pads.h"
 #include "scripted_pads.h"
 
 namespace {

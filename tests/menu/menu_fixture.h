@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "allegro_env.h"
-#include "frame.h"
+#include "app/program.h"
 #include "headless_screen.h"
 #include "menu/menu.h"
-#include "random.h"
+#include "dogfight/random.h"
 
 // Colours of the fixture pictures, each one used by nothing else.
 struct FixtureColours {

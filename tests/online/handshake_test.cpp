@@ -16,10 +16,10 @@
 #include <string>
 
 #include "allegro_env.h"
-#include "assets.h"
+#include "data/assets.h"
 #include "online/link.h"
 #include "online/rollback.h"
-#include "options.h"
+#include "version.h"
 #include "scratch_dir.h"
 
 extern char** environ;

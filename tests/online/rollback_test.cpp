@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "allegro_env.h"
-#include "assets.h"
+#include "data/assets.h"
 #include "online/rollback.h"
 #include "state.h"
 

@@ -5,7 +5,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "random.h"
+#include "dogfight/random.h"
 #include "scripted_random.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "replay_fixture.h"
 
-#include "assets.h"
+#include "data/assets.h"
 #include "menu/menu.h"
 
 void ReplayTest::SetUp() {

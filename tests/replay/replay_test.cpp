@@ -11,11 +11,11 @@
 #include <set>
 #include <string>
 
-#include "frame.h"
+#include "app/program.h"
 #include "keys.h"
 #include "menu/menu.h"
-#include "pads.h"
-#include "replay.h"
+#include "platform/pads.h"
+#include "replay/replay.h"
 #include "replay_fixture.h"
 #include "scratch_dir.h"
 #include "scripted_pads.h"

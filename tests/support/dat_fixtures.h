@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue.h"
+#include "data/catalogue.h"
 
 using Bytes = std::vector<unsigned char>;
 

@@ -1,6 +1,6 @@
 #include "headless_screen.h"
 
-#include "frame.h"
+#include "app/program.h"
 #include "scripted_pads.h"
 
 void HeadlessScreenTest::SetUp() {

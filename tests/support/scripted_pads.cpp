@@ -1,6 +1,6 @@
 #include "scripted_pads.h"
 
-#include "pads.h"
+#include "platform/pads.h"
 
 JOYSTICK_INFO scripted_joy[MAX_JOYSTICKS];
 int scripted_polls = 0;

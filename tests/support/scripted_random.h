@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "random.h"
+#include "dogfight/random.h"
 
 constexpr int MOST_SCRIPTED_DRAWS = 28;  // draws a generator can be told: the table's words not yet read twice
 

@@ -1,0 +1,194 @@
+// The command line: help, version, recordings, and the usage for anything else.
+#include "app/command_line.h"
+
+#include <getopt.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "data/assets.h"
+#include "data/catalogue.h"
+#include "online/protocol.h"
+#include "platform/present.h"
+#include "state.h"
+#include "version.h"
+
+// What the pads do: the same in a match for either player, and in the menu.
+static const char PADS_TEXT[] =
+    "Pads (plugged in before the game starts; the first flies Player 1, the second Player 2):\n"
+    "  stick or d-pad steers, face buttons fire, Start pauses, Back or Select leaves the match;\n"
+    "  in menus the stick/d-pad moves, the first button chooses, the second goes back.\n";
+
+// The keys of a match and of the menu, as the Controls screen and the README give them.
+static const char KEYS_TEXT[] =
+    "Keys in a match:\n"
+    "  Player 1 (green)  arrow keys fly; Enter, Space or Right Ctrl fires\n"
+    "  Player 2 (red)    W, A, S, D fly; Left Ctrl or Left Shift fires\n"
+    "  P pauses and resumes, F5 restarts as a two-player match, F6 restarts\n"
+    "  against the computer, Esc goes back to the menu.\n"
+    "Keys in the menu:\n"
+    "  the arrow keys move, Enter chooses, Esc goes back; on the main menu\n"
+    "  Esc moves to Exit and a second Esc quits.\n"
+    "Anywhere: F11 or Alt+Enter switches between fullscreen and a window.\n";
+
+// The usage line and the options, the start of the help and of every usage error.
+static void print_usage(FILE* out) {
+    std::fprintf(out,
+                 "Usage: rotorduel [--record FILE]\n"
+                 "       rotorduel --host [PORT] [--record FILE]\n"
+                 "       rotorduel --join HOST[:PORT] [--record FILE]\n"
+                 "       rotorduel --replay FILE [--verify]\n"
+                 "       rotorduel --help | --version\n"
+                 "With no option, Rotor Duel starts in an 800x600 window, or as it was last left.\n"
+                 "Any of the first three may also take --fullscreen or --scale N.\n"
+                 "\n"
+                 "  --fullscreen       fill the screen (F11 or Alt+Enter goes back and forth)\n"
+                 "  --scale N          a window N times 800x600 (1 to %d), each pixel a square\n"
+                 "                     block; as large as fits when the screen is smaller\n"
+                 "  --host [PORT]      wait for an opponent to join an online match, on UDP port\n"
+                 "                     PORT (%u unless given); this side flies Player 1\n"
+                 "  --join HOST[:PORT] join the online match HOST (a name or an IPv4 address)\n"
+                 "                     waits with; this side flies Player 2\n"
+                 "  --record FILE      play as usual and write every match of the session to FILE\n"
+                 "  --replay FILE      show the matches recorded in FILE, with their sounds; Esc leaves\n"
+                 "  --verify           with --replay: run them without a window as fast as they go,\n"
+                 "                     check them, and print one line per match\n"
+                 "  -h, --help         print this help and exit\n"
+                 "  -V, --version      print the version and exit\n",
+                 MOST_SCALE, static_cast<unsigned>(DEFAULT_PORT));
+}
+
+// The whole help: usage, keys, pads, and the three datafiles' full paths.
+static void print_help() {
+    std::printf("Rotor Duel: a side-view helicopter dogfight for one or two players.\n\n");
+    print_usage(stdout);
+    std::printf("\n%s%s\n", KEYS_TEXT, PADS_TEXT);
+    std::printf("Data files, looked for beside the game's executable:\n");
+    for (const DatafileCatalogue* catalogue : {&GRAPHICS_FILE, &SOUND_FILE, &MENU_FILE})
+        std::printf("  %s\n", data_file_path(catalogue->file).c_str());
+}
+
+// A usage error: what is wrong, then the usage, on standard error; status 2.
+static int usage_error(const std::string& what) {
+    std::fprintf(stderr, "rotorduel: %s\n", what.c_str());
+    print_usage(stderr);
+    return 2;
+}
+
+// A port number from text: 1 to 65535, digits only.
+static bool read_port(const std::string& text, uint16_t& port) {
+    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    const unsigned long n = std::stoul(text);
+    if (n < 1 || n > 65535) return false;
+    port = static_cast<uint16_t>(n);
+    return true;
+}
+
+// Sends the help or the version already printed on standard output on its
+// way: 0 when all of it was written; otherwise what went wrong, on standard
+// error, and 1 (a closed standard output, a full disk).
+static int finish_answer(const char* what, bool stdout_closed) {
+    if (stdout_closed) {
+        std::fprintf(stderr, "rotorduel: cannot print the %s: standard output is closed\n", what);
+        return 1;
+    }
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    const int why = errno;
+    std::fprintf(stderr, "rotorduel: cannot print the %s on standard output: %s\n", what,
+                 why ? std::strerror(why) : "write error");
+    return 1;
+}
+
+int handle_command_line(int argc, char** argv, Options& options, bool stdout_closed) {
+    enum { RECORD = 1000, REPLAY, VERIFY, HOST, JOIN, FULLSCREEN, SCALE };
+    static const option long_options[] = {
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},
+        {"record", required_argument, nullptr, RECORD},
+        {"replay", required_argument, nullptr, REPLAY},
+        {"verify", no_argument, nullptr, VERIFY},
+        {"host", optional_argument, nullptr, HOST},
+        {"join", required_argument, nullptr, JOIN},
+        {"fullscreen", no_argument, nullptr, FULLSCREEN},
+        {"scale", required_argument, nullptr, SCALE},
+        {nullptr, 0, nullptr, 0},
+    };
+    std::string host_port;  // --host=PORT, or the argument after a bare --host
+    opterr = 0;  // the messages below name the program as its users call it
+    options = Options();
+    bool help = false, version = false;
+    for (int choice; (choice = getopt_long(argc, argv, "hV", long_options, nullptr)) != -1;) {
+        if (choice == 'h') {
+            help = true;
+        } else if (choice == 'V') {
+            version = true;
+        } else if (choice == RECORD || choice == REPLAY) {
+            if (optarg[0] == '\0') return usage_error(std::string("'") + argv[optind - 1] + "' needs a file name");
+            (choice == RECORD ? options.record : options.replay) = optarg;
+        } else if (choice == VERIFY) {
+            options.verify = true;
+        } else if (choice == HOST) {
+            options.host = true;
+            if (optarg) host_port = optarg;
+            // "--host PORT": the port as the next word.
+            else if (optind < argc && argv[optind][0] != '-') host_port = argv[optind++];
+            if (optarg && host_port.empty()) return usage_error("'--host=' needs a port");
+        } else if (choice == JOIN) {
+            if (optarg[0] == '\0') return usage_error("'--join' needs a host");
+            options.join = optarg;
+        } else if (choice == FULLSCREEN) {
+            options.fullscreen = true;
+        } else if (choice == SCALE) {
+            const std::string n = optarg;
+            if (n.size() != 1 || n[0] < '1' || n[0] > '0' + MOST_SCALE)
+                return usage_error("'--scale' takes a whole number from 1 to " + std::to_string(MOST_SCALE) +
+                                   ", not '" + n + "'");
+            options.scale = n[0] - '0';
+        } else {
+            const char* given = argv[optind - 1];
+            if (optopt == RECORD || optopt == REPLAY)  // given without its file name
+                return usage_error(std::string("'") + given + "' needs a file name");
+            if (optopt == JOIN) return usage_error("'--join' needs a host");
+            if (optopt == SCALE) return usage_error("'--scale' needs a number");
+            if (given[0] == '-' && given[1] == '-')  // a long option, or one given a value it does not take
+                return usage_error(std::string("unknown option '") + given + "'");
+            return usage_error(std::string("unknown option '-") + static_cast<char>(optopt) + "'");
+        }
+    }
+    if (optind < argc) return usage_error(std::string("unexpected argument '") + argv[optind] + "'");
+    options.port = DEFAULT_PORT;
+    if (options.host && !host_port.empty() && !read_port(host_port, options.port))
+        return usage_error("'" + host_port + "' is not a port (1 to 65535)");
+    if (!options.join.empty()) {
+        // HOST:PORT; a host with more than one colon (an IPv6 address) has no port here.
+        const size_t colon = options.join.rfind(':');
+        if (colon != std::string::npos && options.join.find(':') == colon) {
+            if (!read_port(options.join.substr(colon + 1), options.port))
+                return usage_error("'" + options.join.substr(colon + 1) + "' is not a port (1 to 65535)");
+            options.join.erase(colon);
+            if (options.join.empty()) return usage_error("'--join' needs a host");
+        }
+    }
+    // The answer is kept whole in the buffer until finish_answer sends it,
+    // so a failed write shows there with its reason.
+    static char answer_buffer[1 << 16];
+    if (help || version) std::setvbuf(stdout, answer_buffer, _IOFBF, sizeof answer_buffer);
+    if (help)
+        print_help();
+    else if (version)
+        std::printf("%s %s\n", GAME_NAME, GAME_VERSION);
+    else if (options.verify && options.replay.empty())
+        return usage_error("'--verify' checks a recording: give it with --replay FILE");
+    else if (!options.record.empty() && !options.replay.empty())
+        return usage_error("'--record' and '--replay' cannot be used together");
+    else if (options.host && !options.join.empty())
+        return usage_error("'--host' and '--join' cannot be used together");
+    else if ((options.host || !options.join.empty()) && !options.replay.empty())
+        return usage_error(std::string("'") + (options.host ? "--host" : "--join") + "' and '--replay' cannot be used together");
+    else
+        return START_THE_GAME;
+    return finish_answer(help ? "help" : "version", stdout_closed);
+}

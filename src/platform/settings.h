@@ -1,0 +1,34 @@
+// The player's display choices between runs: a small text file under the
+// XDG config folder, written whole to a new file and renamed over the old,
+// so a crash or a full disk never leaves half a file.
+#pragma once
+
+#include <string>
+
+// What the player chose for the picture: fullscreen or a window, and how many
+// times the field's size the window is. Remembered between runs.
+struct DisplaySettings {
+    bool fullscreen = false;
+    int scale = 1;  // 1 to MOST_SCALE
+};
+
+constexpr int MOST_SCALE = 8;  // the largest --scale; 6400x4800 already outgrows any screen
+
+// $XDG_CONFIG_HOME/rotorduel/settings.conf, or ~/.config/rotorduel/settings.conf
+// when that is unset or not absolute; empty when neither can be found.
+std::string settings_path();
+
+// Reads the settings at path into settings. A missing file leaves the
+// defaults and says nothing. A damaged one (a line that is not `name =
+// value`, a value out of range, a file too long to be ours) leaves the
+// defaults, and warning says what is wrong; names the game does not know are
+// passed over. Returns whether the file was read.
+bool read_settings(const std::string& path, DisplaySettings& settings, std::string& warning);
+
+// Writes settings to path, making its folder when missing; false with what
+// went wrong in error, the old file left as it was.
+bool write_settings(const std::string& path, const DisplaySettings& settings, std::string& error);
+
+// Writes settings to settings_path() for the next run; when that fails, says
+// so in one line on standard error and the game goes on.
+void remember_settings(const DisplaySettings& settings);
