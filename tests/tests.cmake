@@ -14,7 +14,7 @@ target_compile_definitions(test_support PRIVATE ROTORDUEL_BUILD_DIR="${CMAKE_BIN
 # tools) keeps the build's own level; the game's headers hold next to no code.
 target_compile_options(test_support PRIVATE -O0)
 
-foreach(area platform data dogfight menu replay online app)
+foreach(area common platform data dogfight menu replay online app)
   file(GLOB AREA_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${area}/*.cpp)
   add_executable(test_${area} ${AREA_SOURCES})
   target_link_libraries(test_${area} PRIVATE rotorduel_core test_support GTest::gtest GTest::gtest_main GTest::gmock)
