@@ -1,3 +1,4 @@
+// The screen state and back buffer every part of the game shares.
 #include "state.h"
 
 int GameState = STATE_MENU;  // current screen state; written by menu_input and match_keys

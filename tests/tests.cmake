@@ -63,6 +63,8 @@ endforeach()
 add_test(NAME module_layers
   COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/check_layers.py ${CMAKE_SOURCE_DIR}/src
           ${CMAKE_BINARY_DIR}/CMakeFiles/rotorduel_core.dir/src)
+# The check itself, on small trees with a fault of each kind.
+add_test(NAME module_layers_check COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/tools/check_layers_test.py)
 
 # The longest tests start first (ctest has no timings of its own in a fresh build).
 set_tests_properties(e2e_soak e2e_online PROPERTIES COST 1000)

@@ -1,3 +1,4 @@
+// The keyboard and both pads read into a match step's input record.
 #include "dogfight/match_input.h"
 
 #include <allegro.h>

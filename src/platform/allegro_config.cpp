@@ -1,3 +1,4 @@
+// The checks of Allegro's configuration values, made before allegro_init reads them.
 #include "platform/allegro_config.h"
 
 #include <allegro.h>

@@ -1,3 +1,5 @@
+// The opaque copy and the vectorised translucent blend, and the reference
+// Allegro calls they are checked against.
 #include "platform/fast_draw.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The quit-signal watchdog: a semaphore the handler posts, and the thread that
+// waits on it and ends a shutdown that does not finish in time.
 #include "platform/quit_watchdog.h"
 
 #include <pthread.h>

@@ -1,3 +1,4 @@
+// Opening /dev/null on any standard descriptor that was closed at start.
 #include "platform/standard_streams.h"
 
 #include <fcntl.h>
