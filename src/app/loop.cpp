@@ -19,10 +19,12 @@
 #include "platform/quit_watchdog.h"
 #include "state.h"
 
-std::atomic<int> tick_count{0};
-std::atomic<bool> close_requested{false};
-volatile sig_atomic_t quit_signal = 0;
-bool frame_on_screen = false;
+// Global, as loop.h says: the first three for the callbacks and the signal
+// handler that write them, all four for the tests, which set them.
+std::atomic<int> tick_count{0};            // +1 on the timer thread, -1 by run_logic_steps
+std::atomic<bool> close_requested{false};  // set on the input thread
+volatile sig_atomic_t quit_signal = 0;     // SIGINT, SIGTERM or SIGHUP received, 0 before
+bool frame_on_screen = false;              // set by the first pass that draws
 
 // The window lost the keyboard focus since the last pass. Global because
 // Allegro's display-switch callback, on the input thread, takes no argument.
