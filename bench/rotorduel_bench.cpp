@@ -33,7 +33,7 @@ void load_everything() {
 
 MatchEvents heard;  // what the match asks to be heard, emptied before each step
 
-// Sets up the frame's match in the given scene: new_match draws the scene at
+// Sets up the program's match in the given scene: new_match draws the scene at
 // random, so reseed until it comes up.
 void match_in_scene(int wanted, int state) {
     GameState = state;

@@ -1,6 +1,8 @@
-// The screen state and back buffer every part of the game shares.
+// The state every part of the game shares, defined: the screen showing, the
+// pending reset, and the back buffer.
 #include "state.h"
 
-int GameState = STATE_MENU;  // current screen state; written by menu_input and match_keys
-bool reset_pending = true;   // next logic step first calls new_match (match) or reset_menu (menu)
+int GameState = STATE_MENU;  // current screen state; state.h says who writes it
+bool reset_pending = true;   // next logic step first calls new_match (a match: a shown recording's
+                             // start_recorded_match) or reset_menu (the menu)
 BITMAP* buffer = nullptr;    // 800x600 back buffer, created at start-up, destroyed at exit

@@ -1,12 +1,17 @@
 // The state every part of the game shares: which screen is showing, whether
 // the next logic step starts afresh, and the back buffer every frame is drawn
-// into. The frame owns the loop that reads them; the menu and the match write
-// them.
+// into; the play field's size and the game's name. The program's loop
+// (src/app/) reads the two flags at every step and makes the back buffer at
+// start-up; who writes the flags is said beside them.
 #pragma once
 
 #include <allegro.h>
 
-// Screen states; GameState is written only by the menu keys and the match keys.
+// Screen states. GameState is written by the menu's keys (the screen chosen,
+// Exit), by the program's loop (the screen a match step asks for through its
+// MatchEvents, a shown recording's matches and its end, leaving on the close
+// button or a quit signal) and by the online session (its own state while it
+// runs, the menu once it is over). The match itself only asks, in MatchEvents.
 enum {
     STATE_MENU = 0,        // main menu
     STATE_ONE_PLAYER = 1,  // match against the computer pilot
@@ -24,7 +29,8 @@ constexpr int FIELD_W = 800;
 constexpr int FIELD_H = 600;
 
 extern int GameState;       // current screen state, STATE_MENU at start
-extern bool reset_pending;  // next logic step first sets up the match or the menu
+extern bool reset_pending;  // next logic step first sets up the match or the menu; set by the menu's
+                            // choice of a match and by a shown recording, cleared by the step that does it
 extern BITMAP* buffer;      // 800x600 back buffer every frame is drawn into
 
 // The game's name: its window title and the heading of its messages.

@@ -65,7 +65,7 @@ static void run_menu(int steps) {
     for (int i = 0; i < steps; i++) update_menu();
 }
 
-// Runs steps of the frame's match while the listed keys are held.
+// Runs steps of the program's match while the listed keys are held.
 static void run_match(int steps, std::vector<int> held = {}) {
     release_keys();
     for (int k : held) key[k] = 1;

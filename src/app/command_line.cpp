@@ -1,4 +1,9 @@
-// The command line: help, version, recordings, and the usage for anything else.
+// The command line: the options read and checked (recordings and --verify,
+// online play's --host and --join with their ports, --fullscreen and
+// --scale, and those that do not go together), the help (the usage, the
+// keys and pad buttons, where the datafiles are looked for), the version,
+// usage errors on standard error, and a help or version that cannot be
+// written.
 #include "app/command_line.h"
 
 #include <getopt.h>
@@ -21,11 +26,16 @@ static const char PADS_TEXT[] =
     "  stick or d-pad steers, face buttons fire, Start pauses, Back or Select leaves the match;\n"
     "  in menus the stick/d-pad moves, the first button chooses, the second goes back.\n";
 
-// The keys of a match and of the menu, as the Controls screen and the README give them.
+// The keys of a match and of the menu, as the README gives them: every key
+// the game takes, with the fire keys the Controls screen leaves out told
+// apart (that screen names only Enter and Ctrl).
 static const char KEYS_TEXT[] =
     "Keys in a match:\n"
     "  Player 1 (green)  arrow keys fly; Enter, Space or Right Ctrl fires\n"
     "  Player 2 (red)    W, A, S, D fly; Left Ctrl or Left Shift fires\n"
+    "  The menu's Controls screen names only Enter for Player 1 and Ctrl for\n"
+    "  Player 2: Space and Right Ctrl also fire for Player 1, and Left Shift\n"
+    "  also fires for Player 2.\n"
     "  P pauses and resumes, F5 restarts as a two-player match, F6 restarts\n"
     "  against the computer, Esc goes back to the menu.\n"
     "Keys in the menu:\n"
@@ -102,63 +112,83 @@ static int finish_answer(const char* what, bool stdout_closed) {
     return 1;
 }
 
-int handle_command_line(int argc, char** argv, Options& options, bool stdout_closed) {
-    enum { RECORD = 1000, REPLAY, VERIFY, HOST, JOIN, FULLSCREEN, SCALE };
-    static const option long_options[] = {
-        {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, 'V'},
-        {"record", required_argument, nullptr, RECORD},
-        {"replay", required_argument, nullptr, REPLAY},
-        {"verify", no_argument, nullptr, VERIFY},
-        {"host", optional_argument, nullptr, HOST},
-        {"join", required_argument, nullptr, JOIN},
-        {"fullscreen", no_argument, nullptr, FULLSCREEN},
-        {"scale", required_argument, nullptr, SCALE},
-        {nullptr, 0, nullptr, 0},
-    };
+// The long options, numbered past the letters of the short ones.
+enum { RECORD = 1000, REPLAY, VERIFY, HOST, JOIN, FULLSCREEN, SCALE };
+
+static const option LONG_OPTIONS[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {"record", required_argument, nullptr, RECORD},
+    {"replay", required_argument, nullptr, REPLAY},
+    {"verify", no_argument, nullptr, VERIFY},
+    {"host", optional_argument, nullptr, HOST},
+    {"join", required_argument, nullptr, JOIN},
+    {"fullscreen", no_argument, nullptr, FULLSCREEN},
+    {"scale", required_argument, nullptr, SCALE},
+    {nullptr, 0, nullptr, 0},
+};
+
+// What the words ask for besides the Options themselves.
+struct Asked {
+    bool help = false;      // -h, --help
+    bool version = false;   // -V, --version
     std::string host_port;  // --host=PORT, or the argument after a bare --host
-    opterr = 0;  // the messages below name the program as its users call it
-    options = Options();
-    bool help = false, version = false;
-    for (int choice; (choice = getopt_long(argc, argv, "hV", long_options, nullptr)) != -1;) {
-        if (choice == 'h') {
-            help = true;
-        } else if (choice == 'V') {
-            version = true;
-        } else if (choice == RECORD || choice == REPLAY) {
-            if (optarg[0] == '\0') return usage_error(std::string("'") + argv[optind - 1] + "' needs a file name");
-            (choice == RECORD ? options.record : options.replay) = optarg;
-        } else if (choice == VERIFY) {
-            options.verify = true;
-        } else if (choice == HOST) {
-            options.host = true;
-            if (optarg) host_port = optarg;
-            // "--host PORT": the port as the next word.
-            else if (optind < argc && argv[optind][0] != '-') host_port = argv[optind++];
-            if (optarg && host_port.empty()) return usage_error("'--host=' needs a port");
-        } else if (choice == JOIN) {
-            if (optarg[0] == '\0') return usage_error("'--join' needs a host");
-            options.join = optarg;
-        } else if (choice == FULLSCREEN) {
-            options.fullscreen = true;
-        } else if (choice == SCALE) {
-            const std::string n = optarg;
-            if (n.size() != 1 || n[0] < '1' || n[0] > '0' + MOST_SCALE)
-                return usage_error("'--scale' takes a whole number from 1 to " + std::to_string(MOST_SCALE) +
-                                   ", not '" + n + "'");
-            options.scale = n[0] - '0';
-        } else {
-            const char* given = argv[optind - 1];
-            if (optopt == RECORD || optopt == REPLAY)  // given without its file name
-                return usage_error(std::string("'") + given + "' needs a file name");
-            if (optopt == JOIN) return usage_error("'--join' needs a host");
-            if (optopt == SCALE) return usage_error("'--scale' needs a number");
-            if (given[0] == '-' && given[1] == '-')  // a long option, or one given a value it does not take
-                return usage_error(std::string("unknown option '") + given + "'");
-            return usage_error(std::string("unknown option '-") + static_cast<char>(optopt) + "'");
-        }
+};
+
+// An option getopt_long did not take (argv[optind - 1]): one given without
+// its value, an unknown one, or one given a value it does not take. The
+// usage error's status.
+static int refuse_option(char** argv) {
+    const char* given = argv[optind - 1];
+    if (optopt == RECORD || optopt == REPLAY)  // given without its file name
+        return usage_error(std::string("'") + given + "' needs a file name");
+    if (optopt == JOIN) return usage_error("'--join' needs a host");
+    if (optopt == SCALE) return usage_error("'--scale' needs a number");
+    if (given[0] == '-' && given[1] == '-')  // a long option, or one given a value it does not take
+        return usage_error(std::string("unknown option '") + given + "'");
+    return usage_error(std::string("unknown option '-") + static_cast<char>(optopt) + "'");
+}
+
+// Takes one option getopt_long gave (choice, with optarg) into options or
+// asked; a bare --host takes the next word as its port when it is not an
+// option. START_THE_GAME, or a usage error's status.
+static int take_option(int choice, int argc, char** argv, Options& options, Asked& asked) {
+    if (choice == 'h') {
+        asked.help = true;
+    } else if (choice == 'V') {
+        asked.version = true;
+    } else if (choice == RECORD || choice == REPLAY) {
+        if (optarg[0] == '\0') return usage_error(std::string("'") + argv[optind - 1] + "' needs a file name");
+        (choice == RECORD ? options.record : options.replay) = optarg;
+    } else if (choice == VERIFY) {
+        options.verify = true;
+    } else if (choice == HOST) {
+        options.host = true;
+        if (optarg) asked.host_port = optarg;
+        // "--host PORT": the port as the next word.
+        else if (optind < argc && argv[optind][0] != '-') asked.host_port = argv[optind++];
+        if (optarg && asked.host_port.empty()) return usage_error("'--host=' needs a port");
+    } else if (choice == JOIN) {
+        if (optarg[0] == '\0') return usage_error("'--join' needs a host");
+        options.join = optarg;
+    } else if (choice == FULLSCREEN) {
+        options.fullscreen = true;
+    } else if (choice == SCALE) {
+        const std::string n = optarg;
+        if (n.size() != 1 || n[0] < '1' || n[0] > '0' + MOST_SCALE)
+            return usage_error("'--scale' takes a whole number from 1 to " + std::to_string(MOST_SCALE) +
+                               ", not '" + n + "'");
+        options.scale = n[0] - '0';
+    } else {
+        return refuse_option(argv);
     }
-    if (optind < argc) return usage_error(std::string("unexpected argument '") + argv[optind] + "'");
+    return START_THE_GAME;
+}
+
+// The port: the default, --host's own, or the PORT of --join HOST:PORT,
+// which then leaves HOST alone in options.join. START_THE_GAME, or a usage
+// error's status.
+static int settle_port(Options& options, const std::string& host_port) {
     options.port = DEFAULT_PORT;
     if (options.host && !host_port.empty() && !read_port(host_port, options.port))
         return usage_error("'" + host_port + "' is not a port (1 to 65535)");
@@ -172,23 +202,47 @@ int handle_command_line(int argc, char** argv, Options& options, bool stdout_clo
             if (options.join.empty()) return usage_error("'--join' needs a host");
         }
     }
+    return START_THE_GAME;
+}
+
+// Options that do not go together, a usage error's status; START_THE_GAME
+// when they all do.
+static int check_together(const Options& options) {
+    if (options.verify && options.replay.empty())
+        return usage_error("'--verify' checks a recording: give it with --replay FILE");
+    if (!options.record.empty() && !options.replay.empty())
+        return usage_error("'--record' and '--replay' cannot be used together");
+    if (options.host && !options.join.empty())
+        return usage_error("'--host' and '--join' cannot be used together");
+    if ((options.host || !options.join.empty()) && !options.replay.empty())
+        return usage_error(std::string("'") + (options.host ? "--host" : "--join") + "' and '--replay' cannot be used together");
+    return START_THE_GAME;
+}
+
+// Prints the help, or else the version, and sends it on its way (finish_answer).
+static int answer(const Asked& asked, bool stdout_closed) {
     // The answer is kept whole in the buffer until finish_answer sends it,
     // so a failed write shows there with its reason.
     static char answer_buffer[1 << 16];
-    if (help || version) std::setvbuf(stdout, answer_buffer, _IOFBF, sizeof answer_buffer);
-    if (help)
+    std::setvbuf(stdout, answer_buffer, _IOFBF, sizeof answer_buffer);
+    if (asked.help)
         print_help();
-    else if (version)
-        std::printf("%s %s\n", GAME_NAME, GAME_VERSION);
-    else if (options.verify && options.replay.empty())
-        return usage_error("'--verify' checks a recording: give it with --replay FILE");
-    else if (!options.record.empty() && !options.replay.empty())
-        return usage_error("'--record' and '--replay' cannot be used together");
-    else if (options.host && !options.join.empty())
-        return usage_error("'--host' and '--join' cannot be used together");
-    else if ((options.host || !options.join.empty()) && !options.replay.empty())
-        return usage_error(std::string("'") + (options.host ? "--host" : "--join") + "' and '--replay' cannot be used together");
     else
-        return START_THE_GAME;
-    return finish_answer(help ? "help" : "version", stdout_closed);
+        std::printf("%s %s\n", GAME_NAME, GAME_VERSION);
+    return finish_answer(asked.help ? "help" : "version", stdout_closed);
+}
+
+int handle_command_line(int argc, char** argv, Options& options, bool stdout_closed) {
+    opterr = 0;  // the messages below name the program as its users call it
+    options = Options();
+    Asked asked;
+    for (int choice; (choice = getopt_long(argc, argv, "hV", LONG_OPTIONS, nullptr)) != -1;) {
+        const int status = take_option(choice, argc, argv, options, asked);
+        if (status != START_THE_GAME) return status;
+    }
+    if (optind < argc) return usage_error(std::string("unexpected argument '") + argv[optind] + "'");
+    const int status = settle_port(options, asked.host_port);
+    if (status != START_THE_GAME) return status;
+    if (asked.help || asked.version) return answer(asked, stdout_closed);
+    return check_together(options);
 }

@@ -1,6 +1,8 @@
 // The command line: --help and --version answer on the terminal and end the
-// program before Allegro or the display is touched; --record and --replay
-// say what the game does with recordings; with no option the game runs.
+// program before Allegro or the display is touched; --record, --replay and
+// --verify say what the game does with recordings, --host and --join start
+// an online match, --fullscreen and --scale choose the display; with no
+// option the game runs. Options holds what they ask.
 #pragma once
 
 #include <cstdint>

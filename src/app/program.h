@@ -1,22 +1,25 @@
-// The program's spine: the 60 Hz tick counter, the close button and quit
-// signals, and one pass of the main loop. Nothing else in the game uses it.
+// The program as one run: the match it plays, run_game from the options to
+// the exit status, and the entry points that work on the program's own Loop
+// record, for the tests, the screenshots and the benchmarks to drive the
+// real game a piece at a time. Nothing else in the game uses it.
 #pragma once
 
-#include <allegro.h>
+#include <string>
+#include <vector>
 
-#include <atomic>
-#include <csignal>
-
-#include "dogfight/match.h"
 #include "app/command_line.h"
+#include "app/loop.h"
+#include "app/playback.h"
+#include "app/startup.h"
+#include "dogfight/match.h"
 #include "replay/replay.h"
 #include "state.h"
 
-extern std::atomic<int> tick_count;   // timer ticks not yet run as logic steps
-extern Match match;                   // the match being played, or the last one; the menu draws from its random numbers
-
-// Timer callback, 60 times a second on the timer thread: one more pending tick.
-void timer_tick();
+// The match being played, or the last one; the menu draws from its random
+// numbers. Global as the one match of the run, which the tests, the
+// screenshots and the benchmarks set up and look at directly; the loop's
+// routines are handed it.
+extern Match match;
 
 // The whole run: start-up, the main loop until STATE_QUIT, shutdown, with
 // the session recorded or a recording shown as the options ask; or, with
@@ -24,39 +27,19 @@ void timer_tick();
 // exit status.
 int run_game(const Options& options);
 
-extern std::atomic<bool> close_requested;  // the window's close button was pressed; read by the next pass
-
-constexpr int STEPS_PER_SECOND = 60;  // logic steps (timer ticks) in a second
-
-// Display-switch callback (runs on the library's input thread): the window
-// lost the keyboard focus; the next pass pauses a match being played.
-void window_lost_focus();
-
-// Close-button callback (runs on the library's input thread): only raises close_requested.
-void close_button_pressed();
-
-extern volatile sig_atomic_t quit_signal;  // the signal that asked the game to end, 0 if none
-
-// Makes SIGINT, SIGTERM and SIGHUP set quit_signal, so the main loop ends the
-// game as the menu's Exit does.
-void catch_quit_signals();
-
-// Everything before the main loop: Allegro, the data files' check, keyboard,
-// pads, timer, sound, window, back buffer, the data and a first match and menu.
+// start_up with the display as it is by default, on the run's match and loop.
 void start_up();
 
-// Opens the 800x600 window at 32-bit colour and creates the back buffer;
-// a failure ends the game with a message.
-void open_window();
-
-// Loads the three data files, lays out the menu and sets up a first match,
-// as start-up does once the window is open.
+// set_up_game on the run's match and loop.
 void set_up_game();
 
-// One logic step for the current GameState: the pads read, then the pending
-// match or menu reset and the state's own step; while a recording is shown,
-// its next step instead.
+// logic_step, run_logic_steps, draw_frame, main_loop_pass and main_loop on
+// the run's match and loop.
 void logic_step();
+int run_logic_steps();
+void draw_frame();
+void main_loop_pass();
+void main_loop();
 
 // Records every match of the session to path from now on (--record); false
 // with a message when the file cannot be made.
@@ -69,26 +52,3 @@ bool end_recording(std::string& error);
 // Shows the given recorded matches one after another in place of the menu,
 // from the next logic step on; the game quits after the last or on Esc.
 void show_recording(std::vector<RecordedMatch> matches);
-
-// Runs one logic step for every pending timer tick, consuming the ticks;
-// returns how many of them may have changed the picture (all but the steps
-// of a match that stays paused). A match (not an online one) is paused, as
-// P does, before the steps run when the window lost the keyboard focus
-// since the last pass or more than STEPS_PER_SECOND ticks are pending; no
-// tick is ever dropped.
-int run_logic_steps();
-
-// Draws one frame: the match in the two match states, the front end otherwise.
-void draw_frame();
-
-// A frame has been drawn since start-up; until one is, a pass draws even
-// without a logic step.
-extern bool frame_on_screen;
-
-// One pass of the main loop: the pending logic steps, a close request or quit
-// signal, then one frame if at least one step ran, no frame had been drawn
-// yet, the window's picture changed size, or the game is leaving.
-void main_loop_pass();
-
-// Passes until GameState is STATE_QUIT, each after waiting for a tick.
-void main_loop();

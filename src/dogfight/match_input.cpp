@@ -1,4 +1,6 @@
-// The keyboard and both pads read into a match step's input record.
+// The keyboard and the pads read as one match step's input: each player's
+// flying and fire keys or pad, and the match keys (P, F5, F6, Esc) or any
+// pad's Start and Back.
 #include "dogfight/match_input.h"
 
 #include <allegro.h>

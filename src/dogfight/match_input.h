@@ -1,4 +1,4 @@
-// The keyboard and the pads as a match step's input record: the frame reads
+// The keyboard and the pads as a match step's input record: the program's loop reads
 // them once per step, and the step reads only the record.
 #pragma once
 

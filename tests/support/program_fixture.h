@@ -17,7 +17,7 @@
 #include "menu/menu.h"
 #include "platform/sound.h"
 
-// The frame's match drawn, as reference_frame takes a drawing routine.
+// The program's match drawn, as reference_frame takes a drawing routine.
 inline void draw_frame_match() { draw_match(match); }
 
 class FrameTest : public HeadlessScreenTest {
@@ -28,8 +28,8 @@ protected:
     // The main menu as after start-up: laid out, highlight on the given item,
     // menu keys armed, no reset pending.
     static void on_menu(int selection);
-    // Sets the frame's match up afresh for the current GameState and plays
-    // what that asks to be heard, as the frame does.
+    // Sets the program's match up afresh for the current GameState and plays
+    // what that asks to be heard, as the program's loop does.
     static void set_up_match();
     // Fills the screen with a colour no frame contains, so a drawn frame shows.
     // It stands for the frame already up: SetUp leaves the game with a frame
