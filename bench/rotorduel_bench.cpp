@@ -19,7 +19,7 @@
 #include "app/program.h"
 #include "dogfight/match_input.h"
 #include "menu/menu.h"
-#include "platform/present.h"
+#include "platform/picture.h"
 #include "platform/sound.h"
 
 namespace {
@@ -221,7 +221,7 @@ void BM_PresentScaled(benchmark::State& state) {
     BITMAP* frame = create_bitmap(800, 600);
     blit(screen, frame, 0, 0, 0, 0, 800, 600);
     const PictureLayout layout = layout_in_area(c.area_w, c.area_h);
-    const int stride = (layout.w * bytes_per_pixel(c.format) + 3) / 4 * 4;
+    const int stride = (layout.w * pixel_format_bytes(c.format) + 3) / 4 * 4;
     std::vector<uint8_t> image(static_cast<size_t>(stride) * layout.h);
     const uint32_t* pixels = reinterpret_cast<const uint32_t*>(frame->line[0]);
     const int frame_stride = static_cast<int>(frame->line[1] - frame->line[0]);

@@ -1,5 +1,8 @@
-// The copy of each frame to the window, scaled and in the window's own format
-// when Allegro's plain copy cannot show it right.
+// The X11 side of the copy of each frame to the window, for when Allegro's
+// plain copy cannot show it right: the window's size and place, fullscreen,
+// the image (shared with the X server where it can be), the window's events,
+// and Allegro's redraw hook taken over. The picture's own arithmetic is in
+// platform/picture.cpp.
 #include "platform/present.h"
 
 #include <allegro.h>
@@ -7,7 +10,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
-#include <pixman.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <xalleg.h>
@@ -15,163 +17,21 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
+#include "platform/picture.h"
 #include "platform/settings.h"
 #include "state.h"
 
-PictureLayout layout_in_area(int area_w, int area_h) {
-    PictureLayout layout;
-    layout.area_w = area_w;
-    layout.area_h = area_h;
-    const int times = std::min(area_w / FIELD_W, area_h / FIELD_H);
-    if (times >= 2) {
-        layout.w = FIELD_W * times;
-        layout.h = FIELD_H * times;
-    } else {
-        layout.h = std::max(1, std::min(area_h, area_w * FIELD_H / FIELD_W));
-        layout.w = std::max(1, layout.h * FIELD_W / FIELD_H);
-        layout.smooth = layout.w != FIELD_W || layout.h != FIELD_H;
-    }
-    layout.x = (area_w - layout.w) / 2;
-    layout.y = (area_h - layout.h) / 2;
-    return layout;
-}
-
-void window_size_for(int room_w, int room_h, int scale, int& w, int& h) {
-    const int times = std::min({scale, room_w / FIELD_W, room_h / FIELD_H});
-    if (times >= 1) {
-        w = FIELD_W * times;
-        h = FIELD_H * times;
-        return;
-    }
-    // A height that is a multiple of 3 makes a width of exactly 4:3.
-    h = std::min(room_h, room_w * FIELD_H / FIELD_W);
-    h = std::max(3, h - h % 3);
-    w = h * FIELD_W / FIELD_H;
-}
-
-PixelFormat format_of_visual(bool true_colour, int depth, int bits_per_pixel, unsigned long red_mask,
-                             unsigned long green_mask, unsigned long blue_mask) {
-    if (!true_colour) return depth == 8 && bits_per_pixel == 8 ? PixelFormat::RGB332 : PixelFormat::UNKNOWN;
-    struct Known {
-        int depth, bits_per_pixel;
-        unsigned long red, green, blue;
-        PixelFormat format;
-    };
-    static const Known known[] = {
-        {24, 32, 0xff0000, 0xff00, 0xff, PixelFormat::XRGB8888},
-        {24, 32, 0xff, 0xff00, 0xff0000, PixelFormat::XBGR8888},
-        {16, 16, 0xf800, 0x7e0, 0x1f, PixelFormat::RGB565},
-        {16, 16, 0x1f, 0x7e0, 0xf800, PixelFormat::BGR565},
-        {15, 16, 0x7c00, 0x3e0, 0x1f, PixelFormat::XRGB1555},
-        {15, 16, 0x1f, 0x3e0, 0x7c00, PixelFormat::XBGR1555},
-        {30, 32, 0x3ff00000, 0xffc00, 0x3ff, PixelFormat::XRGB2101010},
-        {30, 32, 0x3ff, 0xffc00, 0x3ff00000, PixelFormat::XBGR2101010},
-    };
-    for (const Known& k : known)
-        if (k.depth == depth && k.bits_per_pixel == bits_per_pixel && k.red == red_mask && k.green == green_mask &&
-            k.blue == blue_mask)
-            return k.format;
-    return PixelFormat::UNKNOWN;
-}
-
-static pixman_format_code_t pixman_format(PixelFormat format) {
-    switch (format) {
-    case PixelFormat::XBGR8888: return PIXMAN_x8b8g8r8;
-    case PixelFormat::RGB565: return PIXMAN_r5g6b5;
-    case PixelFormat::BGR565: return PIXMAN_b5g6r5;
-    case PixelFormat::XRGB1555: return PIXMAN_x1r5g5b5;
-    case PixelFormat::XBGR1555: return PIXMAN_x1b5g5r5;
-    case PixelFormat::XRGB2101010: return PIXMAN_x2r10g10b10;
-    case PixelFormat::XBGR2101010: return PIXMAN_x2b10g10r10;
-    case PixelFormat::RGB332: return PIXMAN_r3g3b2;
-    default: return PIXMAN_x8r8g8b8;
-    }
-}
-
-int bytes_per_pixel(PixelFormat format) { return PIXMAN_FORMAT_BPP(pixman_format(format)) / 8; }
-
-// Eight bits a channel to ten, each channel's top two bits repeated below
-// it, as pixman would; pixman takes 10-bit formats through its slow
-// floating-point path (about 170 times a full-screen copy), this loop about
-// four.
-static void widen_to_ten_bits(const uint32_t* from, int from_stride, int w, int h, bool blue_high, void* image,
-                              int image_stride) {
-    for (int y = 0; y < h; y++) {
-        const uint32_t* in = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(from) + y * from_stride);
-        uint32_t* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(image) + y * image_stride);
-        for (int x = 0; x < w; x++) {
-            const uint32_t p = in[x];
-            const uint32_t r = p >> 16 & 0xff, g = p >> 8 & 0xff, b = p & 0xff;
-            const uint32_t r10 = r << 2 | r >> 6, g10 = g << 2 | g >> 6, b10 = b << 2 | b >> 6;
-            out[x] = blue_high ? b10 << 20 | g10 << 10 | r10 : r10 << 20 | g10 << 10 | b10;
-        }
-    }
-}
-
-void compose_picture(const uint32_t* frame, int frame_stride, const PictureLayout& layout, PixelFormat format,
-                     void* image, int image_stride) {
-    const bool ten_bits = format == PixelFormat::XRGB2101010 || format == PixelFormat::XBGR2101010;
-    const bool scaled = layout.w != FIELD_W || layout.h != FIELD_H;
-    if (ten_bits && !scaled) {
-        widen_to_ten_bits(frame, frame_stride, layout.w, layout.h, format == PixelFormat::XBGR2101010, image,
-                          image_stride);
-        return;
-    }
-    // Ten bits: scaled at eight first, into a picture kept for the next frame.
-    static std::vector<uint32_t> eight_bits;
-    if (ten_bits) eight_bits.resize(static_cast<size_t>(layout.w) * layout.h);
-    uint8_t* target_bits = ten_bits ? reinterpret_cast<uint8_t*>(eight_bits.data()) : static_cast<uint8_t*>(image);
-    const int target_stride = ten_bits ? layout.w * 4 : image_stride;
-    // At a whole multiple, pixman widens each frame row once, into the first
-    // of its block's rows, and the block's other rows are copies of it.
-    const int times = layout.w / FIELD_W;
-    const bool blocks = scaled && !layout.smooth && times >= 2 && layout.w == FIELD_W * times &&
-                        layout.h == FIELD_H * times;
-    const int rows = blocks ? FIELD_H : layout.h;
-    pixman_image_t* source = pixman_image_create_bits(PIXMAN_x8r8g8b8, FIELD_W, FIELD_H,
-                                                      const_cast<uint32_t*>(frame), frame_stride);
-    pixman_image_t* target =
-        pixman_image_create_bits(ten_bits ? PIXMAN_x8r8g8b8 : pixman_format(format), layout.w, rows,
-                                 reinterpret_cast<uint32_t*>(target_bits), target_stride * (blocks ? times : 1));
-    if (scaled) {
-        // Each target pixel's centre, taken back to the frame; the frame's edge
-        // pixels go on outward, so the smoothed edge does not fade to black.
-        pixman_transform_t shrink;
-        pixman_transform_init_scale(&shrink, pixman_double_to_fixed(double(FIELD_W) / layout.w),
-                                    pixman_double_to_fixed(double(FIELD_H) / rows));
-        pixman_image_set_transform(source, &shrink);
-        pixman_image_set_filter(source, layout.smooth ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST, nullptr, 0);
-        pixman_image_set_repeat(source, PIXMAN_REPEAT_PAD);
-    }
-    pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, target, 0, 0, 0, 0, 0, 0, layout.w, rows);
-    pixman_image_unref(target);
-    pixman_image_unref(source);
-    if (blocks) {
-        const size_t row_bytes = static_cast<size_t>(layout.w) * (ten_bits ? 4 : bytes_per_pixel(format));
-        for (int y = 0; y < FIELD_H; y++) {
-            const uint8_t* first = target_bits + static_cast<size_t>(y) * times * target_stride;
-            for (int copy = 1; copy < times; copy++)
-                std::memcpy(target_bits + (static_cast<size_t>(y) * times + copy) * target_stride, first, row_bytes);
-        }
-    }
-    if (ten_bits)
-        widen_to_ten_bits(eight_bits.data(), layout.w * 4, layout.w, layout.h, format == PixelFormat::XBGR2101010,
-                          image, image_stride);
-}
-
-// ---- The window ----
-
 namespace {
 
-// The game's side of the window once it shows frames itself. Everything X is
+// The game's own copy of frames to the window, from the moment it takes the
+// copy over from Allegro until stop_presenting lets go of it. Everything X is
 // done on Allegro's own connection, under its lock, so that its input thread
 // and the game never talk over each other.
-struct Presenter {
+struct WindowCopy {
     bool active = false;             // frames go through here, not Allegro's screen
     PixelFormat format = PixelFormat::UNKNOWN;
     GC gc = nullptr;
@@ -189,16 +49,28 @@ struct Presenter {
     bool frame_wanted = false;       // the picture's size or place changed: a new frame is due
 };
 
+// Everything the presenter keeps between calls.
+struct Presenter {
+    DisplaySettings settings;  // the settings in force
+    WindowCopy copy;
+    // Part of the window was uncovered, set on Allegro's input thread; the
+    // main loop puts the picture back.
+    std::atomic<bool> window_exposed{false};
+    void (*allegro_redrawer)(int, int, int, int) = nullptr;  // Allegro's own, given back at the end
+};
+
+// The one presenter, kept by this file rather than handed in: there is one
+// window, whose own state Allegro keeps globally (_xwin); Allegro's redraw
+// hook, called on its input thread, takes no argument to carry a record; and
+// the frame's last step (present_frame) is called from the menu's and the
+// match's drawing, which know nothing of the window.
 Presenter presenter;
-DisplaySettings settings;
-std::atomic<bool> window_exposed{false};  // part of the window was uncovered; its picture is put back
-void (*allegro_redrawer)(int, int, int, int) = nullptr;
 
 constexpr std::chrono::milliseconds WATCH_SIZE_FOR{3000};  // how long the window manager may take to answer
 constexpr std::chrono::milliseconds LOOK_EVERY{16};        // once a frame, while watching
 
 // Allegro's input thread, on an Expose: the main loop puts the picture back.
-void note_exposed(int, int, int, int) { window_exposed.store(true); }
+void note_exposed(int, int, int, int) { presenter.window_exposed.store(true); }
 
 // A property of the root or of a window as 32-bit items; empty when missing.
 std::vector<long> window_property(Window window, const char* name, Atom type) {
@@ -276,44 +148,45 @@ void ask_fullscreen(bool on) {
                SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
-void free_image() {
-    if (!presenter.image) return;
-    if (presenter.uses_shm) {
-        XShmDetach(_xwin.display, &presenter.shared);
+// Lets go of the image and of the memory it shares with the X server.
+void free_image(WindowCopy& copy) {
+    if (!copy.image) return;
+    if (copy.uses_shm) {
+        XShmDetach(_xwin.display, &copy.shared);
         XSync(_xwin.display, False);
-        shmdt(presenter.shared.shmaddr);
-        presenter.image->data = nullptr;
+        shmdt(copy.shared.shmaddr);
+        copy.image->data = nullptr;
     }
-    XDestroyImage(presenter.image);
-    presenter.image = nullptr;
-    presenter.picture_ready = false;
+    XDestroyImage(copy.image);
+    copy.image = nullptr;
+    copy.picture_ready = false;
 }
 
 // An image of the picture's size in the window's format, in memory shared
 // with the X server when Allegro found that it can share (a local display).
-bool make_image(int w, int h) {
-    free_image();
+bool make_image(WindowCopy& copy, int w, int h) {
+    free_image(copy);
     Visual* visual = _xwin.visual;
     const int depth = _xwin.window_depth;
-    presenter.uses_shm = false;
+    copy.uses_shm = false;
     if (_xwin.use_shm) {
-        XImage* image = XShmCreateImage(_xwin.display, visual, depth, ZPixmap, nullptr, &presenter.shared, w, h);
+        XImage* image = XShmCreateImage(_xwin.display, visual, depth, ZPixmap, nullptr, &copy.shared, w, h);
         if (image) {
-            presenter.shared.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * h, IPC_CREAT | 0600);
-            void* memory = presenter.shared.shmid < 0 ? reinterpret_cast<void*>(-1) : shmat(presenter.shared.shmid, nullptr, 0);
+            copy.shared.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * h, IPC_CREAT | 0600);
+            void* memory = copy.shared.shmid < 0 ? reinterpret_cast<void*>(-1) : shmat(copy.shared.shmid, nullptr, 0);
             if (memory != reinterpret_cast<void*>(-1)) {
-                presenter.shared.shmaddr = image->data = static_cast<char*>(memory);
-                presenter.shared.readOnly = False;
-                if (XShmAttach(_xwin.display, &presenter.shared)) {
+                copy.shared.shmaddr = image->data = static_cast<char*>(memory);
+                copy.shared.readOnly = False;
+                if (XShmAttach(_xwin.display, &copy.shared)) {
                     XSync(_xwin.display, False);
-                    shmctl(presenter.shared.shmid, IPC_RMID, nullptr);  // gone once both sides let go
-                    presenter.image = image;
-                    presenter.uses_shm = true;
+                    shmctl(copy.shared.shmid, IPC_RMID, nullptr);  // gone once both sides let go
+                    copy.image = image;
+                    copy.uses_shm = true;
                     return true;
                 }
                 shmdt(memory);
             }
-            if (presenter.shared.shmid >= 0) shmctl(presenter.shared.shmid, IPC_RMID, nullptr);
+            if (copy.shared.shmid >= 0) shmctl(copy.shared.shmid, IPC_RMID, nullptr);
             image->data = nullptr;
             XDestroyImage(image);
         }
@@ -325,7 +198,7 @@ bool make_image(int w, int h) {
         XDestroyImage(image);
         return false;
     }
-    presenter.image = image;
+    copy.image = image;
     return true;
 }
 
@@ -345,18 +218,18 @@ void fill_colour_cube() {
 
 // Lays the picture out in a window now area_w x area_h, which Allegro's
 // drawing window is made to fill; a new frame is then due.
-void lay_out(int area_w, int area_h) {
+void lay_out(WindowCopy& copy, int area_w, int area_h) {
     XResizeWindow(_xwin.display, _xwin.window, static_cast<unsigned>(area_w), static_cast<unsigned>(area_h));
     const PictureLayout layout = layout_in_area(area_w, area_h);
-    if (!presenter.image || layout.w != presenter.layout.w || layout.h != presenter.layout.h) make_image(layout.w, layout.h);
-    presenter.layout = layout;
-    presenter.picture_ready = false;
+    if (!copy.image || layout.w != copy.layout.w || layout.h != copy.layout.h) make_image(copy, layout.w, layout.h);
+    copy.layout = layout;
+    copy.picture_ready = false;
     XClearWindow(_xwin.display, _xwin.window);
-    presenter.frame_wanted = true;
+    copy.frame_wanted = true;
 }
 
 // The game takes the copy to the window over from Allegro.
-void take_over(PixelFormat format) {
+void take_over(Presenter& p, PixelFormat format) {
     // Allegro lays 32-bit colours out as the display does where it can (blue
     // above red on some); its translucent blend then rounds red and blue
     // differently. Drawn red above blue everywhere, the game's every frame is
@@ -366,26 +239,26 @@ void take_over(PixelFormat format) {
     _rgb_g_shift_32 = 8;
     _rgb_b_shift_32 = 0;
     _rgb_a_shift_32 = 24;
-    presenter.active = true;
-    presenter.format = format;
-    presenter.gc = XCreateGC(_xwin.display, _xwin.window, 0, nullptr);
+    p.copy.active = true;
+    p.copy.format = format;
+    p.copy.gc = XCreateGC(_xwin.display, _xwin.window, 0, nullptr);
     if (format == PixelFormat::RGB332) fill_colour_cube();
-    allegro_redrawer = _xwin_window_redrawer;
+    p.allegro_redrawer = _xwin_window_redrawer;
     _xwin_window_redrawer = note_exposed;
 }
 
 // Puts a window that has just grown or shrunk back in the middle of the
 // room the desktop leaves, so none of it hangs off the screen.
-void centre_window(int room_x, int room_y, int room_w, int room_h) {
-    const int x = room_x + std::max(0, (room_w - presenter.window_w) / 2);
-    const int y = room_y + std::max(0, (room_h - presenter.window_h) / 2);
+void centre_window(const WindowCopy& copy, int room_x, int room_y, int room_w, int room_h) {
+    const int x = room_x + std::max(0, (room_w - copy.window_w) / 2);
+    const int y = room_y + std::max(0, (room_h - copy.window_h) / 2);
     XMoveWindow(_xwin.display, _xwin.wm_window, x, y);
 }
 
 // The window's size as the settings ask: fullscreen, or the scale that fits.
-void apply_settings() {
+void apply_settings(const DisplaySettings& settings, WindowCopy& copy) {
     if (settings.fullscreen) {
-        set_size_hints(presenter.window_w, presenter.window_h, false);
+        set_size_hints(copy.window_w, copy.window_h, false);
         if (manager_does_fullscreen()) {
             ask_fullscreen(true);
         } else {
@@ -394,24 +267,24 @@ void apply_settings() {
                               DisplayHeight(_xwin.display, _xwin.screen));
         }
     } else {
-        set_size_hints(presenter.window_w, presenter.window_h, true);
+        set_size_hints(copy.window_w, copy.window_h, true);
         if (manager_does_fullscreen()) ask_fullscreen(false);
-        XResizeWindow(_xwin.display, _xwin.wm_window, static_cast<unsigned>(presenter.window_w),
-                      static_cast<unsigned>(presenter.window_h));
-        lay_out(presenter.window_w, presenter.window_h);
+        XResizeWindow(_xwin.display, _xwin.wm_window, static_cast<unsigned>(copy.window_w),
+                      static_cast<unsigned>(copy.window_h));
+        lay_out(copy, copy.window_w, copy.window_h);
     }
-    presenter.watch_until = std::chrono::steady_clock::now() + WATCH_SIZE_FOR;
+    copy.watch_until = std::chrono::steady_clock::now() + WATCH_SIZE_FOR;
     XFlush(_xwin.display);
 }
 
 // Puts the composed picture in its place in the window.
-void put_picture() {
-    const PictureLayout& l = presenter.layout;
-    if (presenter.uses_shm)
-        XShmPutImage(_xwin.display, _xwin.window, presenter.gc, presenter.image, 0, 0, l.x, l.y,
+void put_picture(const WindowCopy& copy) {
+    const PictureLayout& l = copy.layout;
+    if (copy.uses_shm)
+        XShmPutImage(_xwin.display, _xwin.window, copy.gc, copy.image, 0, 0, l.x, l.y,
                      static_cast<unsigned>(l.w), static_cast<unsigned>(l.h), False);
     else
-        XPutImage(_xwin.display, _xwin.window, presenter.gc, presenter.image, 0, 0, l.x, l.y,
+        XPutImage(_xwin.display, _xwin.window, copy.gc, copy.image, 0, 0, l.x, l.y,
                   static_cast<unsigned>(l.w), static_cast<unsigned>(l.h));
     // The server has read the shared image before the next frame writes it.
     XSync(_xwin.display, False);
@@ -430,8 +303,10 @@ bool has_x_window() { return _xwin.display && _xwin.wm_window != None && _xwin.w
 }  // namespace
 
 void start_presenting(const DisplaySettings& wanted) {
-    settings = wanted;
+    presenter.settings = wanted;
     if (!has_x_window()) return;
+    const DisplaySettings& settings = presenter.settings;
+    WindowCopy& copy = presenter.copy;
     XLOCK();
     const PixelFormat format = window_format();
     int room_x = 0, room_y = 0;
@@ -442,74 +317,75 @@ void start_presenting(const DisplaySettings& wanted) {
     constexpr int MARGIN = 200;
     if (room_w < FIELD_W * settings.scale + MARGIN || room_h < FIELD_H * settings.scale + MARGIN)
         free_room(room_x, room_y, room_w, room_h);
-    window_size_for(room_w, room_h, settings.scale, presenter.window_w, presenter.window_h);
+    window_size_for(room_w, room_h, settings.scale, copy.window_w, copy.window_h);
     const bool plain_copy_shows_it = format == PixelFormat::XRGB8888 && !settings.fullscreen &&
-                                     presenter.window_w == FIELD_W && presenter.window_h == FIELD_H;
+                                     copy.window_w == FIELD_W && copy.window_h == FIELD_H;
     if (!plain_copy_shows_it && format != PixelFormat::UNKNOWN) {
-        take_over(format);
-        if (presenter.window_w != FIELD_W || presenter.window_h != FIELD_H)
-            centre_window(room_x, room_y, room_w, room_h);
-        apply_settings();
+        take_over(presenter, format);
+        if (copy.window_w != FIELD_W || copy.window_h != FIELD_H) centre_window(copy, room_x, room_y, room_w, room_h);
+        apply_settings(settings, copy);
     }
     XUNLOCK();
 }
 
 void present_frame() {
-    if (!presenter.active) {
+    WindowCopy& copy = presenter.copy;
+    if (!copy.active) {
         // The screen is never acquired, so it is not released either.
         blit(buffer, screen, 0, 0, 0, 0, FIELD_W, FIELD_H);
         return;
     }
-    if (!presenter.image) return;
+    if (!copy.image) return;
     const uint32_t* frame = reinterpret_cast<const uint32_t*>(buffer->line[0]);
     const int frame_stride = static_cast<int>(buffer->line[1] - buffer->line[0]);
-    compose_picture(frame, frame_stride, presenter.layout, presenter.format, presenter.image->data,
-                    presenter.image->bytes_per_line);
+    compose_picture(frame, frame_stride, copy.layout, copy.format, copy.image->data, copy.image->bytes_per_line);
     XLOCK();
-    put_picture();
+    put_picture(copy);
     XUNLOCK();
-    presenter.picture_ready = true;
+    copy.picture_ready = true;
 }
 
 void toggle_fullscreen() {
-    settings.fullscreen = !settings.fullscreen;
-    remember_settings(settings);
+    presenter.settings.fullscreen = !presenter.settings.fullscreen;
+    remember_settings(presenter.settings);
     if (!has_x_window()) return;
     XLOCK();
-    if (!presenter.active && window_format() != PixelFormat::UNKNOWN) take_over(window_format());
-    if (presenter.active) apply_settings();
+    if (!presenter.copy.active && window_format() != PixelFormat::UNKNOWN) take_over(presenter, window_format());
+    if (presenter.copy.active) apply_settings(presenter.settings, presenter.copy);
     XUNLOCK();
 }
 
-DisplaySettings display_settings() { return settings; }
+DisplaySettings display_settings() { return presenter.settings; }
 
 bool handle_window_events() {
-    if (!presenter.active) return false;
-    const bool exposed = window_exposed.exchange(false);
+    WindowCopy& copy = presenter.copy;
+    if (!copy.active) return false;
+    const bool exposed = presenter.window_exposed.exchange(false);
     const auto now = std::chrono::steady_clock::now();
-    const bool look = now < presenter.watch_until && now >= presenter.next_look;
+    const bool look = now < copy.watch_until && now >= copy.next_look;
     if (exposed || look) {
-        presenter.next_look = now + LOOK_EVERY;
+        copy.next_look = now + LOOK_EVERY;
         XLOCK();
         XWindowAttributes outer;
         if (XGetWindowAttributes(_xwin.display, _xwin.wm_window, &outer) &&
-            (outer.width != presenter.layout.area_w || outer.height != presenter.layout.area_h))
-            lay_out(outer.width, outer.height);
-        else if (exposed && presenter.picture_ready)
-            put_picture();
+            (outer.width != copy.layout.area_w || outer.height != copy.layout.area_h))
+            lay_out(copy, outer.width, outer.height);
+        else if (exposed && copy.picture_ready)
+            put_picture(copy);
         XUNLOCK();
     }
-    const bool wanted = presenter.frame_wanted;
-    presenter.frame_wanted = false;
+    const bool wanted = copy.frame_wanted;
+    copy.frame_wanted = false;
     return wanted;
 }
 
 void stop_presenting() {
-    if (!presenter.active) return;
+    WindowCopy& copy = presenter.copy;
+    if (!copy.active) return;
     XLOCK();
-    _xwin_window_redrawer = allegro_redrawer;
-    free_image();
-    XFreeGC(_xwin.display, presenter.gc);
+    _xwin_window_redrawer = presenter.allegro_redrawer;
+    free_image(copy);
+    XFreeGC(_xwin.display, copy.gc);
     XUNLOCK();
-    presenter = Presenter();
+    copy = WindowCopy();
 }

@@ -1,13 +1,15 @@
-// The last copy to the window: where the picture goes in an area, how large
-// a window is, which pixel format a visual takes, and the scaled, converted
-// picture itself.
+// The picture's arithmetic, without a display: where the picture goes in an
+// area, how large a window is, which pixel format a visual takes and its
+// bytes a pixel, and the scaled, converted picture itself.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
-#include "platform/present.h"
+#include "platform/picture.h"
 #include "state.h"
 
 namespace {
@@ -135,7 +137,7 @@ TEST(FormatOfVisual, NamesEveryVisualTheGameCanWrite) {
         SCOPED_TRACE("depth " + std::to_string(c.depth) + ", " + std::to_string(c.bits_per_pixel) + " bits a pixel");
         EXPECT_EQ(format_of_visual(c.true_colour, c.depth, c.bits_per_pixel, c.red, c.green, c.blue), c.format);
         if (c.format != PixelFormat::UNKNOWN) {
-            EXPECT_EQ(bytes_per_pixel(c.format), c.bytes);
+            EXPECT_EQ(pixel_format_bytes(c.format), c.bytes);
         }
     }
 }
@@ -244,7 +246,7 @@ TEST(ComposePicture, ConvertsToEachWindowFormatKeepingTheTopBitsOfEachChannel) {
     };
     for (const Target& t : targets) {
         SCOPED_TRACE("format " + std::to_string(static_cast<int>(t.format)));
-        const int bytes = bytes_per_pixel(t.format);
+        const int bytes = pixel_format_bytes(t.format);
         const int stride = (FIELD_W * bytes + 3) / 4 * 4;
         std::vector<uint8_t> image(static_cast<size_t>(stride) * FIELD_H);
         compose_picture(frame.data(), FIELD_W * 4, picture_of(FIELD_W, FIELD_H, false),
