@@ -86,6 +86,17 @@ void walk_match(M& m, Visitor& v) {
     v.whole(m.random.front, 0, RANDOM_WORDS - 1);
 }
 
+// The bytes the fields take, for the saver to make room for them at once.
+struct Sizer {
+    size_t bytes = 0;
+
+    void flag(bool) { bytes += 1; }
+    void number(float) { bytes += 4; }
+    void whole(int, int, int) { bytes += 4; }
+    void word(int32_t) { bytes += 4; }
+    void picture(const Sprite&) { bytes += 1; }
+};
+
 // Writes each field as its bytes, low byte first.
 struct Encoder {
     ByteWriter out;
@@ -160,7 +171,10 @@ uint64_t match_checksum(const Match& m) {
 }
 
 std::vector<uint8_t> save_match(const Match& m) {
+    Sizer sizer;
+    walk_match(m, sizer);
     std::vector<uint8_t> bytes;
+    bytes.reserve(sizer.bytes);
     Encoder encoder{ByteWriter(bytes)};
     walk_match(m, encoder);
     return bytes;
