@@ -87,10 +87,11 @@ if(NOT ROTORDUEL_SANITIZE)
   # it for longer.
   add_fuzzer(datafile_fuzz TARGET datafile_fuzzer TEST fuzz_datafile_whole_path
     SOURCES ${CMAKE_SOURCE_DIR}/fuzz/datafile_fuzz.cpp ${CMAKE_SOURCE_DIR}/fuzz/whole_path.cpp
-            ${CMAKE_SOURCE_DIR}/src/data/datafile_check.cpp ${CMAKE_SOURCE_DIR}/src/data/datafile_load.cpp
-            ${CMAKE_SOURCE_DIR}/tests/support/allegro_env.cpp
+            ${CMAKE_SOURCE_DIR}/src/data/datafile_check.cpp ${CMAKE_SOURCE_DIR}/src/data/datafile_objects.cpp
+            ${CMAKE_SOURCE_DIR}/src/data/datafile_load.cpp ${CMAKE_SOURCE_DIR}/tests/support/allegro_env.cpp
     HEADERS ${CMAKE_SOURCE_DIR}/fuzz/whole_path.h ${CMAKE_SOURCE_DIR}/src/data/datafile_check.h
-            ${CMAKE_SOURCE_DIR}/src/data/datafile_load.h
+            ${CMAKE_SOURCE_DIR}/src/data/datafile_objects.h ${CMAKE_SOURCE_DIR}/src/data/datafile_load.h
+            ${CMAKE_SOURCE_DIR}/src/bytes.h
     FLAGS -I${CMAKE_SOURCE_DIR}/fuzz -I${CMAKE_SOURCE_DIR}/tests/support
           -DROTORDUEL_BUILD_DIR="${CMAKE_BINARY_DIR}" ${ALLEGRO_CFLAGS}
     LIBS ${ALLEGRO_LDFLAGS}

@@ -1,11 +1,3 @@
-#include "data/datafile_load.h"
-
-#include <allegro/internal/aintern.h>
-
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
-
 // Allegro reads a datafile a byte at a time through its packfile layer, from
 // a 4 KB buffer refilled by a system call each time; for the game's 8 MB of
 // pictures that is most of the loading. Here the objects are laid out as
@@ -16,6 +8,15 @@
 // reader Allegro has registered for its type, given a packfile over the
 // object's bytes in memory; 32-bit bitmaps are the exception, filled here
 // with the same pixels Allegro's reader makes.
+#include "data/datafile_load.h"
+
+#include <allegro/internal/aintern.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "bytes.h"
 
 namespace {
 
@@ -75,24 +76,6 @@ int memory_ferror(void*) { return 0; }
 const PACKFILE_VTABLE MEMORY_VTABLE = {memory_fclose, memory_getc,   memory_ungetc, memory_fread, memory_putc,
                                        memory_fwrite, memory_fseek, memory_feof,   memory_ferror};
 
-// A checked datafile's bytes, read in order.
-struct Cursor {
-    const unsigned char* pos;
-    const unsigned char* end;
-
-    bool has(std::size_t n) const { return static_cast<std::size_t>(end - pos) >= n; }
-    uint32_t be32() {
-        uint32_t v = (uint32_t(pos[0]) << 24) | (uint32_t(pos[1]) << 16) | (uint32_t(pos[2]) << 8) | pos[3];
-        pos += 4;
-        return v;
-    }
-    int be16() {
-        int v = (pos[0] << 8) | pos[1];
-        pos += 2;
-        return v;
-    }
-};
-
 // The registered reader of a type, or null for raw bytes.
 void* (*reader_for(int type))(PACKFILE*, long) {
     for (int i = 0; i < MAX_DATAFILE_TYPES; i++)
@@ -106,22 +89,22 @@ void* (*reader_for(int type))(PACKFILE*, long) {
 // colour conversion applies; the caller then leaves it to Allegro.
 BITMAP* bitmap_at_full_depth(const unsigned char* body, std::size_t size, bool& handled) {
     handled = false;
-    if (size < 6) return nullptr;
-    Cursor c{body, body + size};
-    int bits = static_cast<int16_t>(c.be16());
+    ByteReader c(body, size);
+    uint16_t stored_bits, w, h;
+    if (!c.be16(stored_bits) || !c.be16(w) || !c.be16(h)) return nullptr;
+    int bits = static_cast<int16_t>(stored_bits);
     if (bits != 32 && bits != -32) return nullptr;
     bool alpha = bits < 0;
     if (_color_load_depth(32, alpha) != 32) return nullptr;
-    int w = c.be16(), h = c.be16();
     std::size_t step = alpha ? 4 : 3;
-    if (!c.has(std::size_t(w) * h * step)) return nullptr;
+    const unsigned char* p;
+    if (!c.take(std::size_t(w) * h * step, p)) return nullptr;
     handled = true;
     BITMAP* bmp = create_bitmap_ex(32, w, h);
     if (!bmp) {
         *allegro_errno = ENOMEM;
         return nullptr;
     }
-    const unsigned char* p = c.pos;
     for (int y = 0; y < h; y++) {
         uint32_t* row = reinterpret_cast<uint32_t*>(bmp->line[y]);
         for (int x = 0; x < w; x++, p += step) row[x] = makeacol32(p[0], p[1], p[2], alpha ? p[3] : 0);
@@ -129,12 +112,12 @@ BITMAP* bitmap_at_full_depth(const unsigned char* body, std::size_t size, bool& 
     return bmp;
 }
 
-DATAFILE* load_objects(Cursor& c);
+DATAFILE* load_objects(ByteReader& c);
 
 // One object's contents, as the reader for its type builds them.
 void* load_object(int type, const unsigned char* body, std::size_t size) {
     if (type == DAT_FILE) {
-        Cursor nested{body, body + size};
+        ByteReader nested(body, size);
         return load_objects(nested);
     }
     if (type == DAT_BITMAP) {
@@ -194,10 +177,38 @@ void free_properties(DATAFILE_PROPERTY* list) {
     std::free(list);
 }
 
+// The next record of a list: a property, added to list, or an object, made
+// into dat[made] with the properties before it. False when it cannot be made.
+bool load_record(ByteReader& c, DATAFILE* dat, uint32_t& made, DATAFILE_PROPERTY*& list) {
+    // A property's tag, type and size, or an object's type, size and
+    // unpacked size (the same in a checked file).
+    uint32_t type, second, third;
+    if (!c.be32(type) || !c.be32(second) || !c.be32(third)) return false;
+    const uint32_t size = type == uint32_t(DAT_PROPERTY) ? third : second;
+    const unsigned char* bytes;
+    if (!c.take(size, bytes)) return false;
+    if (type == uint32_t(DAT_PROPERTY)) {
+        char* text = property_text(bytes, size);
+        if (text && add_property(list, static_cast<int>(second), text)) return true;
+        std::free(text);
+        *allegro_errno = ENOMEM;
+        return false;
+    }
+    DATAFILE& object = dat[made];
+    object.dat = load_object(static_cast<int>(type), bytes, size);
+    if (!object.dat) return false;
+    object.type = static_cast<int>(type);
+    object.size = static_cast<long>(size);
+    object.prop = list;
+    list = nullptr;
+    made++;
+    return true;
+}
+
 // A list of objects: the count, then each object's properties and record.
-DATAFILE* load_objects(Cursor& c) {
-    if (!c.has(4)) return nullptr;
-    uint32_t count = c.be32();
+DATAFILE* load_objects(ByteReader& c) {
+    uint32_t count;
+    if (!c.be32(count)) return nullptr;
     auto* dat = static_cast<DATAFILE*>(std::malloc(sizeof(DATAFILE) * (std::size_t(count) + 1)));
     if (!dat) {
         *allegro_errno = ENOMEM;
@@ -206,48 +217,7 @@ DATAFILE* load_objects(Cursor& c) {
     DATAFILE_PROPERTY* list = nullptr;
     bool failed = false;
     uint32_t made = 0;
-    while (made < count) {
-        if (!c.has(12)) {
-            failed = true;
-            break;
-        }
-        int type = static_cast<int>(c.be32());
-        if (type == DAT_PROPERTY) {
-            int property_type = static_cast<int>(c.be32());
-            uint32_t size = c.be32();
-            if (!c.has(size)) {
-                failed = true;
-                break;
-            }
-            char* text = property_text(c.pos, size);
-            c.pos += size;
-            if (!text || !add_property(list, property_type, text)) {
-                std::free(text);
-                *allegro_errno = ENOMEM;
-                failed = true;
-                break;
-            }
-            continue;
-        }
-        uint32_t size = c.be32();
-        c.be32();  // the unpacked size, the same in a checked file
-        if (!c.has(size)) {
-            failed = true;
-            break;
-        }
-        DATAFILE& object = dat[made];
-        object.dat = load_object(type, c.pos, size);
-        c.pos += size;
-        if (!object.dat) {
-            failed = true;
-            break;
-        }
-        object.type = type;
-        object.size = static_cast<long>(size);
-        object.prop = list;
-        list = nullptr;
-        made++;
-    }
+    while (made < count && !failed) failed = !load_record(c, dat, made, list);
     dat[made].type = DAT_END;
     dat[made].dat = nullptr;
     dat[made].size = 0;
@@ -263,7 +233,8 @@ DATAFILE* load_objects(Cursor& c) {
 } // namespace
 
 DATAFILE* load_datafile_from_bytes(const unsigned char* data, std::size_t size) {
-    Cursor c{data, data + size};
-    if (!c.has(4) || c.be32() != uint32_t(DAT_MAGIC)) return nullptr;
+    ByteReader c(data, size);
+    uint32_t magic;
+    if (!c.be32(magic) || magic != uint32_t(DAT_MAGIC)) return nullptr;
     return load_objects(c);
 }

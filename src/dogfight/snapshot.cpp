@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "bytes.h"
 #include "dogfight/match.h"
 
 namespace {
@@ -85,47 +86,54 @@ void walk_match(M& m, Visitor& v) {
     v.whole(m.random.front, 0, RANDOM_WORDS - 1);
 }
 
-// Turns each field into its bytes, little-endian, and hands them to sink.
-template <class Sink>
-struct Encoder {
-    Sink& sink;
+// The bytes the fields take, for the saver to make room for them at once.
+struct Sizer {
+    size_t bytes = 0;
 
-    void bytes_of(uint32_t u, int n) {
-        for (int i = 0; i < n; i++) sink(static_cast<uint8_t>(u >> (8 * i)));
-    }
-    void flag(bool b) { sink(b ? 1 : 0); }
+    void flag(bool) { bytes += 1; }
+    void number(float) { bytes += 4; }
+    void whole(int, int, int) { bytes += 4; }
+    void word(int32_t) { bytes += 4; }
+    void picture(const Sprite&) { bytes += 1; }
+};
+
+// Writes each field as its bytes, low byte first.
+struct Encoder {
+    ByteWriter out;
+
+    void flag(bool b) { out.u8(b ? 1 : 0); }
     void number(float f) {
         uint32_t bits;
         std::memcpy(&bits, &f, sizeof bits);
-        bytes_of(bits, 4);
+        out.le(bits, 4);
     }
-    void whole(int n, int, int) { bytes_of(static_cast<uint32_t>(n), 4); }
-    void word(int32_t w) { bytes_of(static_cast<uint32_t>(w), 4); }
-    void picture(const Sprite& s) { sink(picture_number(s)); }
+    void whole(int n, int, int) { out.le(static_cast<uint32_t>(n), 4); }
+    void word(int32_t w) { out.le(static_cast<uint32_t>(w), 4); }
+    void picture(const Sprite& s) { out.u8(picture_number(s)); }
 };
 
 // Reads the fields back, refusing anything save_match could not have written.
 struct Decoder {
-    const std::vector<uint8_t>& bytes;
-    size_t at = 0;
+    ByteReader in;
     bool good = true;
 
-    uint32_t take(int n) {
-        if (bytes.size() - at < static_cast<size_t>(n)) {
-            good = false;
-            return 0;
-        }
+    uint32_t take4() {
         uint32_t u = 0;
-        for (int i = 0; i < n; i++) u |= static_cast<uint32_t>(bytes[at++]) << (8 * i);
+        if (!in.le32(u)) good = false;
+        return u;
+    }
+    uint8_t take1() {
+        uint8_t u = 0;
+        if (!in.u8(u)) good = false;
         return u;
     }
     void flag(bool& b) {
-        const uint32_t u = take(1);
+        const uint8_t u = take1();
         if (u > 1) good = false;
         b = u == 1;
     }
     void number(float& f) {
-        const uint32_t bits = take(4);
+        const uint32_t bits = take4();
         std::memcpy(&f, &bits, sizeof f);
         if (!std::isfinite(f) || std::fabs(f) > LARGEST_FLOAT) {
             good = false;
@@ -133,15 +141,15 @@ struct Decoder {
         }
     }
     void whole(int& n, int lowest, int highest) {
-        n = static_cast<int32_t>(take(4));
+        n = static_cast<int32_t>(take4());
         if (n < lowest || n > highest) {
             good = false;
             n = lowest;
         }
     }
-    void word(int32_t& w) { w = static_cast<int32_t>(take(4)); }
+    void word(int32_t& w) { w = static_cast<int32_t>(take4()); }
     void picture(Sprite& s) {
-        const Sprite* p = picture_by_number(static_cast<int>(take(1)));
+        const Sprite* p = picture_by_number(take1());
         if (!p) {
             good = false;
             return;
@@ -155,28 +163,28 @@ struct Decoder {
 uint64_t match_checksum(const Match& m) {
     // 64-bit FNV-1a over the saved bytes.
     uint64_t hash = 14695981039346656037ull;
-    auto sink = [&hash](uint8_t byte) {
+    for (uint8_t byte : save_match(m)) {
         hash ^= byte;
         hash *= 1099511628211ull;
-    };
-    Encoder<decltype(sink)> encoder{sink};
-    walk_match(m, encoder);
+    }
     return hash;
 }
 
 std::vector<uint8_t> save_match(const Match& m) {
+    Sizer sizer;
+    walk_match(m, sizer);
     std::vector<uint8_t> bytes;
-    auto sink = [&bytes](uint8_t byte) { bytes.push_back(byte); };
-    Encoder<decltype(sink)> encoder{sink};
+    bytes.reserve(sizer.bytes);
+    Encoder encoder{ByteWriter(bytes)};
     walk_match(m, encoder);
     return bytes;
 }
 
 bool load_match(const std::vector<uint8_t>& bytes, Match& m) {
     Match loaded;
-    Decoder decoder{bytes};
+    Decoder decoder{ByteReader(bytes.data(), bytes.size())};
     walk_match(loaded, decoder);
-    if (!decoder.good || decoder.at != bytes.size()) return false;
+    if (!decoder.good || decoder.in.left() != 0) return false;
     m = loaded;
     return true;
 }
