@@ -97,9 +97,24 @@ struct Sizer {
     void picture(const Sprite&) { bytes += 1; }
 };
 
-// Writes each field as its bytes, low byte first.
+// 64-bit FNV-1a of the bytes a ByteWriter would write, taking them one at a
+// time as the encoder makes them: the checksum never builds the saved bytes.
+struct HashingWriter {
+    uint64_t hash = 14695981039346656037ull;
+
+    void u8(uint8_t byte) {
+        hash ^= byte;
+        hash *= 1099511628211ull;
+    }
+    void le(uint64_t value, int bytes) {
+        for (int i = 0; i < bytes; i++) u8(static_cast<uint8_t>(value >> (8 * i)));
+    }
+};
+
+// Writes each field as its bytes, low byte first, to a ByteWriter or a HashingWriter.
+template <class Writer>
 struct Encoder {
-    ByteWriter out;
+    Writer& out;
 
     void flag(bool b) { out.u8(b ? 1 : 0); }
     void number(float f) {
@@ -161,13 +176,10 @@ struct Decoder {
 }  // namespace
 
 uint64_t match_checksum(const Match& m) {
-    // 64-bit FNV-1a over the saved bytes.
-    uint64_t hash = 14695981039346656037ull;
-    for (uint8_t byte : save_match(m)) {
-        hash ^= byte;
-        hash *= 1099511628211ull;
-    }
-    return hash;
+    HashingWriter hashing;
+    Encoder<HashingWriter> encoder{hashing};
+    walk_match(m, encoder);
+    return hashing.hash;
 }
 
 std::vector<uint8_t> save_match(const Match& m) {
@@ -175,7 +187,8 @@ std::vector<uint8_t> save_match(const Match& m) {
     walk_match(m, sizer);
     std::vector<uint8_t> bytes;
     bytes.reserve(sizer.bytes);
-    Encoder encoder{ByteWriter(bytes)};
+    ByteWriter writer(bytes);
+    Encoder<ByteWriter> encoder{writer};
     walk_match(m, encoder);
     return bytes;
 }
