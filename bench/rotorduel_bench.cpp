@@ -80,7 +80,7 @@ BENCHMARK(BM_FullScreenCopy);
 // began before pictures without a transparent pixel were copied instead: the
 // cost that copy saves (compare BM_FullScreenCopy).
 void BM_DrawBackdrop(benchmark::State& state) {
-    BITMAP* backdrop = backdrop_sprites[state.range(0)].bmp;
+    BITMAP* backdrop = game_assets.backdrop_sprites[state.range(0)].bmp;
     for (auto _ : state) {
         draw_sprite(buffer, backdrop, 0, 0);
         benchmark::ClobberMemory();

@@ -172,9 +172,9 @@ int main(int argc, char** argv) {
     save_screen("match_wreck");
 
     destroy_bitmap(buffer);
-    unload_datafile(menu_data);
-    unload_datafile(graphics_data);
-    unload_datafile(sfx_data);
+    unload_datafile(menu_assets.menu_data);
+    unload_datafile(game_assets.graphics_data);
+    unload_datafile(game_assets.sfx_data);
     std::printf("%d pictures in %s\n", pictures_written, out_dir.c_str());
     return pictures_failed ? 1 : 0;
 }

@@ -22,22 +22,7 @@
 #include "platform/sound.h"
 #include "state.h"
 
-DATAFILE* graphics_data = nullptr;  // "Graphics.dat": 24 bitmaps, unloaded at exit
-DATAFILE* sfx_data = nullptr;       // "Sfx.dat": 6 samples, unloaded at exit
-
-Sprite ammo_bar_1_sprite;         // Player 1's ammunition bar fill
-Sprite ammo_bar_2_sprite;         // Player 2's ammunition bar fill
-Sprite ammo_frame_sprite;         // frame behind each ammunition bar
-Sprite health_bar_1_sprite;       // Player 1's health bar fill
-Sprite health_bar_2_sprite;       // Player 2's health bar fill
-Sprite health_frame_sprite;       // frame behind each health bar
-Sprite heli_1_sprite;             // Player 1's body sheet, six 80x44 frames
-Sprite heli_2_sprite;             // Player 2's body sheet
-Sprite bullet_sprite;             // the bullet; its size is the hit box
-Sprite ground_sprites[3];         // ground strip by scene; its height is the scene's ground height, pixels
-Sprite backdrop_sprites[3];       // sky by scene
-Sprite cloud_sprites[4];          // cloud pictures; 2 and 3 only high in the sky
-Sprite precipitation_sprites[2];  // raindrop (scene 1), snowflake (scene 2)
+GameAssets game_assets;
 
 // Keeps a datafile bitmap with its size; the bitmap stays the datafile's.
 void make_sprite(Sprite& sprite, BITMAP* bmp) {
@@ -48,46 +33,45 @@ void make_sprite(Sprite& sprite, BITMAP* bmp) {
 }
 
 // The picture of one object of "Graphics.dat".
-static BITMAP* graphic(int index) { return static_cast<BITMAP*>(graphics_data[index].dat); }
+static BITMAP* graphic(int index) { return static_cast<BITMAP*>(game_assets.graphics_data[index].dat); }
 
 // Loads the sounds, then the pictures (converted to the screen's depth as they
 // load), then fills the Sprites in object order 0-5, 12-14, 6, 16, 20, 7, 17,
 // 21, 8-11, 15, 19. The tail rotor, main rotor and overlay are drawn straight
 // from the datafile.
 void load_game_data() {
-    sfx_data = load_checked_datafile(SOUND_FILE);
-    use_samples(sfx_data, SFX_COUNT);
-    graphics_data = load_checked_datafile(GRAPHICS_FILE);
+    GameAssets& a = game_assets;
+    a.sfx_data = load_checked_datafile(SOUND_FILE);
+    use_samples(a.sfx_data, SFX_COUNT);
+    a.graphics_data = load_checked_datafile(GRAPHICS_FILE);
 
-    make_sprite(ammo_bar_1_sprite, graphic(GFX_AMMO_BAR_1));
-    make_sprite(ammo_bar_2_sprite, graphic(GFX_AMMO_BAR_2));
-    make_sprite(ammo_frame_sprite, graphic(GFX_AMMO_FRAME));
-    make_sprite(heli_1_sprite, graphic(GFX_HELI_1));
-    make_sprite(heli_2_sprite, graphic(GFX_HELI_2));
-    make_sprite(bullet_sprite, graphic(GFX_BULLET));
-    make_sprite(health_bar_1_sprite, graphic(GFX_HEALTH_BAR_1));
-    make_sprite(health_bar_2_sprite, graphic(GFX_HEALTH_BAR_2));
-    make_sprite(health_frame_sprite, graphic(GFX_HEALTH_FRAME));
-    make_sprite(ground_sprites[0], graphic(GFX_GROUND_0));
-    make_sprite(ground_sprites[1], graphic(GFX_GROUND_1));
-    make_sprite(ground_sprites[2], graphic(GFX_GROUND_2));
-    make_sprite(backdrop_sprites[0], graphic(GFX_BACKDROP_0));
-    make_sprite(backdrop_sprites[1], graphic(GFX_BACKDROP_1));
-    make_sprite(backdrop_sprites[2], graphic(GFX_BACKDROP_2));
-    make_sprite(cloud_sprites[0], graphic(GFX_CLOUD_0));
-    make_sprite(cloud_sprites[1], graphic(GFX_CLOUD_1));
-    make_sprite(cloud_sprites[2], graphic(GFX_CLOUD_2));
-    make_sprite(cloud_sprites[3], graphic(GFX_CLOUD_3));
-    make_sprite(precipitation_sprites[0], graphic(GFX_RAINDROP));
-    make_sprite(precipitation_sprites[1], graphic(GFX_SNOWFLAKE));
+    // Each Sprite and the object of "Graphics.dat" it shows.
+    const struct {
+        Sprite& sprite;
+        int object;
+    } fills[] = {
+        {a.ammo_bar_1_sprite, GFX_AMMO_BAR_1}, {a.ammo_bar_2_sprite, GFX_AMMO_BAR_2},
+        {a.ammo_frame_sprite, GFX_AMMO_FRAME}, {a.heli_1_sprite, GFX_HELI_1},
+        {a.heli_2_sprite, GFX_HELI_2}, {a.bullet_sprite, GFX_BULLET},
+        {a.health_bar_1_sprite, GFX_HEALTH_BAR_1}, {a.health_bar_2_sprite, GFX_HEALTH_BAR_2},
+        {a.health_frame_sprite, GFX_HEALTH_FRAME}, {a.ground_sprites[0], GFX_GROUND_0},
+        {a.ground_sprites[1], GFX_GROUND_1}, {a.ground_sprites[2], GFX_GROUND_2},
+        {a.backdrop_sprites[0], GFX_BACKDROP_0}, {a.backdrop_sprites[1], GFX_BACKDROP_1},
+        {a.backdrop_sprites[2], GFX_BACKDROP_2}, {a.cloud_sprites[0], GFX_CLOUD_0},
+        {a.cloud_sprites[1], GFX_CLOUD_1}, {a.cloud_sprites[2], GFX_CLOUD_2},
+        {a.cloud_sprites[3], GFX_CLOUD_3}, {a.precipitation_sprites[0], GFX_RAINDROP},
+        {a.precipitation_sprites[1], GFX_SNOWFLAKE},
+    };
+    for (const auto& fill : fills) make_sprite(fill.sprite, graphic(fill.object));
 }
 
+// Unloads "Graphics.dat", then "Sfx.dat", once the sound no longer plays from it.
 void unload_game_data() {
-    unload_datafile(graphics_data);
-    graphics_data = nullptr;
+    unload_datafile(game_assets.graphics_data);
+    game_assets.graphics_data = nullptr;
     use_samples(nullptr, 0);
-    unload_datafile(sfx_data);
-    sfx_data = nullptr;
+    unload_datafile(game_assets.sfx_data);
+    game_assets.sfx_data = nullptr;
 }
 
 // Path of the running program. The kernel's link gives it byte for byte and
@@ -147,7 +131,10 @@ struct CheckedFile {
     std::unique_ptr<DatafileBytes> bytes;
 };
 
-// The files checked so far: each file is read and checked once.
+// The files checked so far: each file is read and checked once. It stays at
+// file scope because start-up checks all three files before the window opens
+// and the menu's and the match's loads, called later from elsewhere, take
+// their checked bytes from here.
 static std::map<std::string, CheckedFile> checked_files;
 
 // Reads and checks one data file; a fault ends the game with the checker's words.

@@ -22,20 +22,33 @@ struct Sprite {
 // Fills a Sprite from a bitmap: keeps the pointer and reads its size.
 void make_sprite(Sprite& sprite, BITMAP* bmp);
 
-extern DATAFILE* graphics_data;  // "Graphics.dat", loaded at start-up, unloaded at exit
-extern DATAFILE* sfx_data;       // "Sfx.dat", loaded at start-up, unloaded at exit
+// What "Graphics.dat" and "Sfx.dat" hold for the match: the two datafiles
+// and a Sprite for every picture drawn through one (objects by position, as
+// the catalogue lists them). The tail rotor, main rotor and overlay have no
+// Sprite: the match drawing takes them from graphics_data.
+struct GameAssets {
+    DATAFILE* graphics_data = nullptr;  // "Graphics.dat": 24 bitmaps, unloaded at exit
+    DATAFILE* sfx_data = nullptr;       // "Sfx.dat": 6 samples, unloaded at exit
 
-extern Sprite ammo_bar_1_sprite, ammo_bar_2_sprite, ammo_frame_sprite;
-extern Sprite health_bar_1_sprite, health_bar_2_sprite, health_frame_sprite;
-extern Sprite heli_1_sprite, heli_2_sprite;  // body sheets of helicopters 1 and 2
-extern Sprite bullet_sprite;
-extern Sprite ground_sprites[3];         // by scene: clear, rain, snow
-extern Sprite backdrop_sprites[3];       // by scene
-extern Sprite cloud_sprites[4];
-extern Sprite precipitation_sprites[2];  // raindrop (scene 1), snowflake (scene 2): index scene - 1
+    Sprite ammo_bar_1_sprite{}, ammo_bar_2_sprite{}, ammo_frame_sprite{};        // fills of bars 1 and 2, their frame
+    Sprite health_bar_1_sprite{}, health_bar_2_sprite{}, health_frame_sprite{};  // fills of bars 1 and 2, their frame
+    Sprite heli_1_sprite{}, heli_2_sprite{};  // body sheets of helicopters 1 and 2, six 80x44 frames each
+    Sprite bullet_sprite{};                   // the bullet; its size is the hit box
+    Sprite ground_sprites[3]{};         // ground strip by scene (clear, rain, snow); its height is the ground's
+    Sprite backdrop_sprites[3]{};       // sky by scene
+    Sprite cloud_sprites[4]{};          // cloud pictures; 2 and 3 only high in the sky
+    Sprite precipitation_sprites[2]{};  // raindrop (scene 1), snowflake (scene 2): index scene - 1
+};
 
-// Loads "Sfx.dat" and "Graphics.dat" from beside the executable and fills the
-// Sprites. A missing or malformed file ends the program with a clear message.
+// The game's one set of match assets. It stays global because it is loaded
+// once for the program's life and read, never changed, by every match step
+// (the ground line), every match setup and every match picture: handing it
+// to each would thread it through every match routine and every caller.
+extern GameAssets game_assets;
+
+// Loads "Sfx.dat" and "Graphics.dat" from beside the executable into
+// game_assets and fills its Sprites. A missing or malformed file ends the
+// program with a clear message.
 void load_game_data();
 
 // At exit: unloads "Graphics.dat", then "Sfx.dat".

@@ -7,19 +7,28 @@
 #include "state.h"
 #include "dogfight/match.h"
 
-static RotorScratch rotor_scratch = {};  // 34x34 tail rotor pair, 68x68 main rotor pair
-static BITMAP* flip_scratch = nullptr;   // 80x44: overlay or body frame before it is mirrored
+// The bitmaps the match picture is put together in, made on the first
+// picture and kept for the whole run, so that drawing a picture allocates
+// nothing.
+struct MatchScratch {
+    RotorScratch rotors;  // 34x34 tail rotor pair, 68x68 main rotor pair
+    BITMAP* flip;         // 80x44: overlay or body frame before it is mirrored
+};
+
+// The match drawing's scratch. It stays at file scope because it belongs to
+// the drawing alone and lives as long as the program: no match owns it.
+static MatchScratch scratch = {};
 
 // The bitmap of a Graphics.dat object that has no Sprite of its own.
 static BITMAP* graphics_bitmap(int index) {
-    return static_cast<BITMAP*>(graphics_data[index].dat);
+    return static_cast<BITMAP*>(game_assets.graphics_data[index].dat);
 }
 
 // Makes the five scratch bitmaps on the first call; they live for the whole run.
 static void make_scratch_bitmaps() {
-    if (rotor_scratch.tail_copy) return;
-    make_rotor_scratch(rotor_scratch, 34, 68);
-    flip_scratch = create_bitmap(80, 44);
+    if (scratch.rotors.tail_copy) return;
+    make_rotor_scratch(scratch.rotors, 34, 68);
+    scratch.flip = create_bitmap(80, 44);
 }
 
 // Draws the raindrops or snowflakes of one depth layer (1 behind, 0 in front);
@@ -45,15 +54,15 @@ static void draw_displays(const Match& m) {
     const Helicopter& one = m.helicopters[0];
     const Helicopter& two = m.helicopters[1];
 
-    draw_sprite(buffer, health_frame_sprite.bmp, 4, 35);
-    draw_sprite(buffer, health_frame_sprite.bmp, FIELD_W - 256, 35);
-    draw_bar(health_bar_1_sprite, FIELD_W - 255, 36, one.health * 5);
-    draw_bar(health_bar_2_sprite, 5, 36, two.health * 5);
+    draw_sprite(buffer, game_assets.health_frame_sprite.bmp, 4, 35);
+    draw_sprite(buffer, game_assets.health_frame_sprite.bmp, FIELD_W - 256, 35);
+    draw_bar(game_assets.health_bar_1_sprite, FIELD_W - 255, 36, one.health * 5);
+    draw_bar(game_assets.health_bar_2_sprite, 5, 36, two.health * 5);
 
-    draw_sprite(buffer, ammo_frame_sprite.bmp, 4, 60);
-    draw_sprite(buffer, ammo_frame_sprite.bmp, FIELD_W - 256, 60);
-    if (one.ammo_max > 0) draw_bar(ammo_bar_1_sprite, FIELD_W - 255, 61, one.ammo * 250 / one.ammo_max);
-    if (two.ammo_max > 0) draw_bar(ammo_bar_2_sprite, 5, 61, two.ammo * 250 / two.ammo_max);
+    draw_sprite(buffer, game_assets.ammo_frame_sprite.bmp, 4, 60);
+    draw_sprite(buffer, game_assets.ammo_frame_sprite.bmp, FIELD_W - 256, 60);
+    if (one.ammo_max > 0) draw_bar(game_assets.ammo_bar_1_sprite, FIELD_W - 255, 61, one.ammo * 250 / one.ammo_max);
+    if (two.ammo_max > 0) draw_bar(game_assets.ammo_bar_2_sprite, 5, 61, two.ammo * 250 / two.ammo_max);
 
     // White text in the game font on opaque black glyph cells.
     int white = makecol(255, 255, 255);
@@ -92,20 +101,20 @@ static void draw_helicopter(const Helicopter& h) {
         masked_blit(h.body.bmp, buffer, frame_x, 1, x, body_y, h.width, h.height);
     } else {
         if (h.health > 0) {
-            clear_to_color(flip_scratch, mask_colour());
-            draw_sprite_h_flip(flip_scratch, overlay, 0, 0);
-            draw_translucent(buffer, flip_scratch, x, y, 128);
+            clear_to_color(scratch.flip, mask_colour());
+            draw_sprite_h_flip(scratch.flip, overlay, 0, 0);
+            draw_translucent(buffer, scratch.flip, x, y, 128);
         }
-        clear_to_color(flip_scratch, mask_colour());
-        masked_blit(h.body.bmp, flip_scratch, frame_x, 1, 0, 0, h.width, h.height);
-        draw_sprite_h_flip(buffer, flip_scratch, x, body_y);
+        clear_to_color(scratch.flip, mask_colour());
+        masked_blit(h.body.bmp, scratch.flip, frame_x, 1, 0, 0, h.width, h.height);
+        draw_sprite_h_flip(buffer, scratch.flip, x, body_y);
     }
 
     if (h.health <= 0 && h.wreck_landed) return;
     int tail_x = left ? (int)(h.x + 59.0) : (int)(h.x - 13.0);
     int main_x = left ? (int)(h.x - 8.0) : (int)(h.x + 20.0);
     // The main rotor, seen edge-on, is squashed into a flat 10-row band.
-    draw_spun_rotors(rotor_scratch, graphics_bitmap(GFX_TAIL_ROTOR), graphics_bitmap(GFX_MAIN_ROTOR), h.rotor_angle,
+    draw_spun_rotors(scratch.rotors, graphics_bitmap(GFX_TAIL_ROTOR), graphics_bitmap(GFX_MAIN_ROTOR), h.rotor_angle,
                      10, tail_x, (int)(h.y - 6.0), main_x, y);
 }
 
@@ -128,8 +137,8 @@ static void draw_notice(const char* notice, int top) {
 void draw_match(const Match& m, const char* notice) {
     make_scratch_bitmaps();
 
-    const Sprite& backdrop = backdrop_sprites[m.scene];
-    const Sprite& ground = ground_sprites[m.scene];
+    const Sprite& backdrop = game_assets.backdrop_sprites[m.scene];
+    const Sprite& ground = game_assets.ground_sprites[m.scene];
     draw_picture(buffer, backdrop.bmp, backdrop.opaque, 0, 0);
     draw_picture(buffer, ground.bmp, ground.opaque, 0, FIELD_H - ground.h);
 

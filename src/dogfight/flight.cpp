@@ -20,7 +20,7 @@ constexpr double GROUND_BOUNCE = 0.3;   // part of the falling speed kept, rever
 
 // Ground line: the y of a helicopter standing on the current scene's ground strip.
 static int ground_line(const Match& m, const Helicopter& h) {
-    return FIELD_H - h.height - ground_sprites[m.scene].h;
+    return FIELD_H - h.height - game_assets.ground_sprites[m.scene].h;
 }
 
 // Advances the match by one step: sounds, match keys, thunder, controls,

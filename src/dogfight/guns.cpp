@@ -52,7 +52,7 @@ void update_gun(Match& m, int i, MatchEvents& heard) {
 void update_bullets(Match& m, int i, MatchEvents& heard) {
     Helicopter& shooter = m.helicopters[i];
     Helicopter& target = m.helicopters[1 - i];
-    const int ground_top = FIELD_H - ground_sprites[m.scene].h;
+    const int ground_top = FIELD_H - game_assets.ground_sprites[m.scene].h;
 
     for (Bullet& b : shooter.bullets) {
         if (!b.active) continue;

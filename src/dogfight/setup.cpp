@@ -31,7 +31,7 @@ void stop_match_sounds() {
 // Puts one helicopter on the ground line with full health and magazine and no bullet in flight.
 static void reset_helicopter(Helicopter& h, int ground_h) {
     for (Bullet& b : h.bullets) {
-        b.sprite = bullet_sprite;
+        b.sprite = game_assets.bullet_sprite;
         b.x = 0;
         b.y = 0;
         b.vx = 0;
@@ -55,12 +55,12 @@ static void reset_helicopter(Helicopter& h, int ground_h) {
 // Drops particle p at a random place of the rain or snow scene.
 static void place_particle(Match& m, SkyObject& p, int ground_h) {
     if (m.scene == 1) {
-        p.sprite = precipitation_sprites[0];
+        p.sprite = game_assets.precipitation_sprites[0];
         p.x = next_random(m.random) % FIELD_W - p.sprite.w / 2 - RAIN_START_LEFT;
         p.vx = RAIN_DRIFT;
         p.vy = (next_random(m.random) % 40) / 10 + RAIN_SLOWEST;
     } else {
-        p.sprite = precipitation_sprites[1];
+        p.sprite = game_assets.precipitation_sprites[1];
         p.x = next_random(m.random) % FIELD_W - p.sprite.w / 2;
         p.vx = 0;
         p.vy = (next_random(m.random) % 40) / 20 + SNOW_SLOWEST;
@@ -77,24 +77,24 @@ void new_match(Match& m, int game_state, MatchEvents& heard) {
     if (game_state == STATE_ONE_PLAYER) m.versus_computer = true;
     if (game_state == STATE_TWO_PLAYER) m.versus_computer = false;
 
-    const int ground_h = ground_sprites[m.scene].h;
+    const int ground_h = game_assets.ground_sprites[m.scene].h;
     for (Helicopter& h : m.helicopters) reset_helicopter(h, ground_h);
 
     Helicopter& one = m.helicopters[0];
     one.x = FIELD_W - 2 * one.width;  // right side, nose left
     one.facing = 0;
     one.rotor_angle = 0;
-    one.body = heli_1_sprite;
+    one.body = game_assets.heli_1_sprite;
     Helicopter& two = m.helicopters[1];
     two.x = two.width;  // left side, nose right
     two.facing = 1;
     two.rotor_angle = SECOND_ROTOR_START;
-    two.body = heli_2_sprite;
+    two.body = game_assets.heli_2_sprite;
 
     m.cloud_count = CLOUDS_IN_SCENE[m.scene];
     // A third of the clouds may sit as low as 4 ground heights up, the rest stay 6 up.
     for (int i = 0; i < m.cloud_count; i++)
-        scatter_cloud(m.clouds[i], cloud_sprites, 4 * ground_h, 6 * ground_h, m.random);
+        scatter_cloud(m.clouds[i], game_assets.cloud_sprites, 4 * ground_h, 6 * ground_h, m.random);
 
     if (m.scene != 0)
         for (int i = 0; i < m.precipitation_count; i++) place_particle(m, m.precipitation[i], ground_h);

@@ -15,15 +15,15 @@ const Sprite NO_PICTURE{};  // the picture of a slot never set up
 // is no picture.
 const Sprite* picture_by_number(int number) {
     const Sprite* pictures[] = {&NO_PICTURE,
-                                &bullet_sprite,
-                                &heli_1_sprite,
-                                &heli_2_sprite,
-                                &cloud_sprites[0],
-                                &cloud_sprites[1],
-                                &cloud_sprites[2],
-                                &cloud_sprites[3],
-                                &precipitation_sprites[0],
-                                &precipitation_sprites[1]};
+                                &game_assets.bullet_sprite,
+                                &game_assets.heli_1_sprite,
+                                &game_assets.heli_2_sprite,
+                                &game_assets.cloud_sprites[0],
+                                &game_assets.cloud_sprites[1],
+                                &game_assets.cloud_sprites[2],
+                                &game_assets.cloud_sprites[3],
+                                &game_assets.precipitation_sprites[0],
+                                &game_assets.precipitation_sprites[1]};
     constexpr int count = sizeof pictures / sizeof *pictures;
     return number >= 0 && number < count ? pictures[number] : nullptr;
 }

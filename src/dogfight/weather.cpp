@@ -26,7 +26,8 @@ static void respawn_particle(Match& m, SkyObject& p) {
 void update_precipitation(Match& m) {
     if (m.scene == 0) return;  // clear weather
 
-    const int ground_top = FIELD_H - ground_sprites[m.scene].h - precipitation_sprites[m.scene - 1].h;
+    const int ground_top =
+        FIELD_H - game_assets.ground_sprites[m.scene].h - game_assets.precipitation_sprites[m.scene - 1].h;
     for (int i = 0; i < m.precipitation_count; i++) {
         SkyObject& p = m.precipitation[i];
         p.x += p.vx;

@@ -1,5 +1,6 @@
-// The front end's drawing: the main menu and the Options, Controls and
-// Credits screens over the shared background, clouds and title.
+// The front end's drawing: the main menu, the Options, Controls and Credits
+// screens and the screens that only show a message, all over the shared
+// background, clouds and title.
 #include "menu/menu.h"
 
 #include "dogfight/sky.h"
@@ -8,9 +9,17 @@
 #include "platform/present.h"
 #include "state.h"
 
-static RotorScratch menu_rotor_scratch = {};  // 68x68 tail rotor pair, 136x136 main rotor pair
-static BITMAP* credits_copy = nullptr;        // 250x220: the Credits picture before it is turned
-static BITMAP* credits_turned = nullptr;      // 250x220: the turned Credits picture
+// The bitmaps the turned pictures are drawn in, made on the first frame and
+// kept for the whole run, so that drawing a frame allocates nothing.
+struct MenuScratch {
+    RotorScratch rotors;     // 68x68 tail rotor pair, 136x136 main rotor pair
+    BITMAP* credits_copy;    // 250x220: the Credits picture before it is turned
+    BITMAP* credits_turned;  // 250x220: the turned Credits picture
+};
+
+// The front end's drawing scratch. It stays at file scope because it belongs
+// to the drawing alone and lives as long as the program, whatever screen shows.
+static MenuScratch scratch = {};
 
 // One line of the Controls screen.
 struct ControlsLine {
@@ -58,39 +67,39 @@ constexpr int FRAME_ALPHA = 180;
 
 // The panel behind the text of the three sub-screens, at the frame's alpha.
 static void draw_panel() {
-    draw_translucent(buffer, menu_panel_sprite.bmp, FIELD_W / 2 - menu_panel_sprite.w / 2, 120, FRAME_ALPHA);
+    const Sprite& panel = menu_assets.menu_panel_sprite;
+    draw_translucent(buffer, panel.bmp, FIELD_W / 2 - panel.w / 2, 120, FRAME_ALPHA);
 }
 
 // The six items at the frame's alpha, then the highlight opaque over the selected one.
-static void draw_main_menu() {
-    for (int i = 0; i < MENU_ITEM_COUNT; i++)
-        draw_translucent(buffer, menu_items[i].sprite.bmp, (int)menu_items[i].x, (int)menu_items[i].y, FRAME_ALPHA);
-    const MenuItem& selected = menu_items[menu_selection];
-    draw_sprite(buffer, menu_highlight_sprite.bmp, (int)selected.x, (int)selected.y);
+static void draw_main_menu(const FrontEnd& menu) {
+    for (const MenuItem& item : menu.menu_items)
+        draw_translucent(buffer, item.sprite.bmp, (int)item.x, (int)item.y, FRAME_ALPHA);
+    const MenuItem& selected = menu.menu_items[menu.menu_selection];
+    draw_sprite(buffer, menu_assets.menu_highlight_sprite.bmp, (int)selected.x, (int)selected.y);
 }
 
 // The key list of both players and their two helicopters with spinning rotors.
-static void draw_controls_screen() {
+static void draw_controls_screen(const FrontEnd& menu) {
     draw_panel();
     int colours[3] = {makecol(0, 0, 0), makecol(0, 180, 0), makecol(180, 0, 0)};
     for (const ControlsLine& line : controls_lines)
         textprintf_ex(buffer, font, 85, line.y, colours[line.colour], -1, "%s", line.text);
 
-    for (int i = 0; i < 2; i++)
-        draw_sprite(buffer, menu_helicopters[i].sprite.bmp, (int)menu_helicopters[i].x, (int)menu_helicopters[i].y);
+    for (const MenuHelicopter& heli : menu.menu_helicopters)
+        draw_sprite(buffer, heli.sprite.bmp, (int)heli.x, (int)heli.y);
 
     // The tail rotor at the tail; the main rotor squashed flat into 20 rows over the cabin.
-    BITMAP* tail_rotor = (BITMAP*)menu_data[MENU_TAIL_ROTOR].dat;
-    BITMAP* main_rotor = (BITMAP*)menu_data[MENU_MAIN_ROTOR].dat;
-    for (int i = 0; i < 2; i++) {
-        const MenuHelicopter& heli = menu_helicopters[i];
-        draw_spun_rotors(menu_rotor_scratch, tail_rotor, main_rotor, heli.rotor_angle, 20, (int)(heli.x + 118.0),
+    BITMAP* tail_rotor = (BITMAP*)menu_assets.menu_data[MENU_TAIL_ROTOR].dat;
+    BITMAP* main_rotor = (BITMAP*)menu_assets.menu_data[MENU_MAIN_ROTOR].dat;
+    for (const MenuHelicopter& heli : menu.menu_helicopters) {
+        draw_spun_rotors(scratch.rotors, tail_rotor, main_rotor, heli.rotor_angle, 20, (int)(heli.x + 118.0),
                          (int)(heli.y - 12.0), (int)(heli.x - 16.0), (int)heli.y);
     }
 }
 
 // The credit rows, the footer and the slowly spinning Credits picture.
-static void draw_credits_screen() {
+static void draw_credits_screen(const FrontEnd& menu) {
     draw_panel();
     int black = makecol(0, 0, 0);
     for (const CreditsRow& row : credits_rows) {
@@ -99,30 +108,34 @@ static void draw_credits_screen() {
     }
     textprintf_centre_ex(buffer, font, FIELD_W / 2, 485, black, -1, "%s", credits_footer);
 
-    draw_turned((BITMAP*)menu_data[MENU_CREDITS_PICTURE].dat, credits_copy, credits_turned, credits_angle * 1.5, 470,
-                190);
+    draw_turned((BITMAP*)menu_assets.menu_data[MENU_CREDITS_PICTURE].dat, scratch.credits_copy, scratch.credits_turned,
+                menu.credits_angle * 1.5, 470, 190);
+}
+
+// What every front-end screen shows first: the background, the back layer of
+// clouds (the only one that shows on these screens) and the title, at the
+// alpha the items and the panel share.
+static void draw_backdrop(const FrontEnd& menu) {
+    const MenuAssets& a = menu_assets;
+    draw_picture(buffer, a.menu_background_sprite.bmp, a.menu_background_sprite.opaque, 0, 0);
+    draw_cloud_layer(menu.menu_clouds, menu.menu_cloud_count, 1.0, 190);
+    draw_translucent(buffer, a.menu_title_sprite.bmp, FIELD_W / 2 - a.menu_title_sprite.w / 2, 15, FRAME_ALPHA);
 }
 
 // Draws one front-end frame for the current GameState into the back buffer,
 // shows it and clears the buffer for the next frame.
 void draw_menu() {
-    if (!menu_rotor_scratch.tail_copy) {
-        make_rotor_scratch(menu_rotor_scratch, 68, 136);
-        credits_copy = create_bitmap(250, 220);
-        credits_turned = create_bitmap(250, 220);
+    if (!scratch.rotors.tail_copy) {
+        make_rotor_scratch(scratch.rotors, 68, 136);
+        scratch.credits_copy = create_bitmap(250, 220);
+        scratch.credits_turned = create_bitmap(250, 220);
     }
-
-    draw_picture(buffer, menu_background_sprite.bmp, menu_background_sprite.opaque, 0, 0);
-
-    // Only the back layer of clouds shows on the menu screens.
-    draw_cloud_layer(menu_clouds, menu_cloud_count, 1.0, 190);
-
-    // The title, at the alpha the items and the panel share.
-    draw_translucent(buffer, menu_title_sprite.bmp, FIELD_W / 2 - menu_title_sprite.w / 2, 15, FRAME_ALPHA);
+    const FrontEnd& menu = front_end;
+    draw_backdrop(menu);
 
     switch (GameState) {
     case STATE_MENU:
-        draw_main_menu();
+        draw_main_menu(menu);
         break;
     case STATE_OPTIONS:
         draw_panel();
@@ -130,10 +143,10 @@ void draw_menu() {
                              "Sorry, no options available...");
         break;
     case STATE_CONTROLS:
-        draw_controls_screen();
+        draw_controls_screen(menu);
         break;
     case STATE_CREDITS:
-        draw_credits_screen();
+        draw_credits_screen(menu);
         break;
     default:
         break;  // the last frame before the game ends: background, clouds and title only
@@ -144,9 +157,7 @@ void draw_menu() {
 }
 
 void draw_message_screen(const std::vector<std::string>& lines) {
-    draw_picture(buffer, menu_background_sprite.bmp, menu_background_sprite.opaque, 0, 0);
-    draw_cloud_layer(menu_clouds, menu_cloud_count, 1.0, 190);
-    draw_translucent(buffer, menu_title_sprite.bmp, FIELD_W / 2 - menu_title_sprite.w / 2, 15, FRAME_ALPHA);
+    draw_backdrop(front_end);
     draw_panel();
     // The lines centred in the panel, the first as a heading a little apart.
     const int line_height = text_height(font) + 10;

@@ -11,7 +11,7 @@
 namespace {
 
 // Menu steps are counted by the Credits spin (0.5 a step), match steps by match_steps.
-double menu_steps_since(float angle_before) { return (credits_angle - angle_before) / 0.5; }
+double menu_steps_since(float angle_before) { return (front_end.credits_angle - angle_before) / 0.5; }
 
 bool is_match_state(int state) { return state == STATE_ONE_PLAYER || state == STATE_TWO_PLAYER; }
 
@@ -22,7 +22,7 @@ struct DispatchCase {
     int ticks;            // pending ticks
     int menu_steps;       // update_menu calls expected
     int match_steps;      // match_steps after the pass (a match in progress stands at 100)
-    int selection;        // menu_selection after the pass (4 before it)
+    int selection;        // front_end.menu_selection after the pass (4 before it)
     bool reset_after;     // reset_pending after the pass
 };
 
@@ -54,7 +54,7 @@ TEST_P(DispatchTest, EachPendingTickIsOneStepOfTheStateThenOneFrameIfAnyRan) {
     if (is_match_state(c.state)) set_up_match();
     match.match_steps = 100;
     reset_pending = c.reset;
-    float angle_before = credits_angle;
+    float angle_before = front_end.credits_angle;
     tick_count = c.ticks;
     const std::vector<uint32_t> up_before = screen_pixels();
 
@@ -63,7 +63,7 @@ TEST_P(DispatchTest, EachPendingTickIsOneStepOfTheStateThenOneFrameIfAnyRan) {
     EXPECT_EQ(tick_count.load(), 0);
     EXPECT_EQ(menu_steps_since(angle_before), c.menu_steps);
     EXPECT_EQ(match.match_steps, c.match_steps);
-    EXPECT_EQ(menu_selection, c.selection);
+    EXPECT_EQ(front_end.menu_selection, c.selection);
     EXPECT_EQ(reset_pending, c.reset_after);
     EXPECT_EQ(GameState, c.state);
     std::vector<uint32_t> shown = screen_pixels();
@@ -90,18 +90,18 @@ TEST_F(FrameTest, TicksPiledUpDuringLoadingAllRunBeforeTheFirstFrame) {
     on_menu(0);             // whatever the highlight, the start-up reset puts it on item 2
     reset_pending = true;   // as at start-up
     frame_on_screen = false;
-    float angle_before = credits_angle;
+    float angle_before = front_end.credits_angle;
     tick_count = 37;
 
     main_loop_pass();
 
     EXPECT_EQ(menu_steps_since(angle_before), 37);
     EXPECT_EQ(tick_count.load(), 0);
-    EXPECT_EQ(menu_selection, 2);
+    EXPECT_EQ(front_end.menu_selection, 2);
     EXPECT_FALSE(reset_pending);
     // The frame shows the highlight on item 2: it was drawn after the steps.
     EXPECT_TRUE(screen_pixels() == reference_frame(draw_menu));
-    menu_selection = 0;
+    front_end.menu_selection = 0;
     EXPECT_FALSE(screen_pixels() == reference_frame(draw_menu));
 }
 
@@ -313,7 +313,7 @@ TEST_F(FrameTest, AQuitSignalDrawsTheLastFrameWithoutAStep) {
     main_loop();
 
     EXPECT_EQ(GameState, STATE_QUIT);
-    EXPECT_EQ(menu_selection, 4);
+    EXPECT_EQ(front_end.menu_selection, 4);
     EXPECT_TRUE(screen_pixels() == reference_frame(draw_menu));
 }
 
@@ -345,7 +345,7 @@ struct StateChangeCase {
     int end_state;
     int menu_steps;       // update_menu calls expected
     int match_steps;      // match_steps after the pass (a match in progress stands at 100)
-    int selection_after;  // menu_selection after the pass
+    int selection_after;  // front_end.menu_selection after the pass
 };
 
 TEST_F(FrameTest, AStateChangeMidPassRunsTheRemainingTicksInTheNewState) {
@@ -368,13 +368,13 @@ TEST_F(FrameTest, AStateChangeMidPassRunsTheRemainingTicksInTheNewState) {
             set_up_match();
             match.match_steps = 100;
             match.restart_armed = true;
-            menu_keys_released = false;  // as the Enter that started the match left it
+            front_end.menu_keys_released = false;  // as the Enter that started the match left it
         } else {
             match.match_steps = 100;
         }
         reset_pending = false;
         hold(c.keys);
-        float angle_before = credits_angle;
+        float angle_before = front_end.credits_angle;
         tick_count = c.ticks;
 
         main_loop_pass();
@@ -383,7 +383,7 @@ TEST_F(FrameTest, AStateChangeMidPassRunsTheRemainingTicksInTheNewState) {
         EXPECT_EQ(tick_count.load(), 0);
         EXPECT_EQ(menu_steps_since(angle_before), c.menu_steps);
         EXPECT_EQ(match.match_steps, c.match_steps);
-        EXPECT_EQ(menu_selection, c.selection_after);
+        EXPECT_EQ(front_end.menu_selection, c.selection_after);
         EXPECT_FALSE(reset_pending);
         if (is_match_state(c.end_state)) {
             EXPECT_EQ(match.versus_computer, c.end_state == STATE_ONE_PLAYER);
@@ -405,7 +405,7 @@ TEST_F(FrameTest, ChoosingQuitRunsTheRemainingStepsDrawsOnceAndEnds) {
         SCOPED_TRACE(c.situation);
         on_menu(c.selection);
         hold({c.key});
-        float angle_before = credits_angle;
+        float angle_before = front_end.credits_angle;
         tick_count = 3;
 
         main_loop();  // returns only once the game is left
@@ -428,7 +428,7 @@ TEST_F(FrameTest, EscAwayFromExitDoesNotEndTheLoop) {
     tick_count = 2;
     main_loop_pass();
     EXPECT_EQ(GameState, STATE_MENU);
-    EXPECT_EQ(menu_selection, 5);
+    EXPECT_EQ(front_end.menu_selection, 5);
 }
 
 // The window's close button leaves the game as the Exit item does, from any
@@ -474,7 +474,7 @@ TEST_F(FrameTest, APassWithoutACloseRequestKeepsTheGameGoing) {
 TEST_F(FrameTest, TicksAddedFromOtherThreadsDuringStepsAreEachRunOnce) {
     GameState = STATE_OPTIONS;  // update_menu only, no reset
     const int rounds = 4, per_thread = 100000;
-    float angle_before = credits_angle;
+    float angle_before = front_end.credits_angle;
     for (int round = 0; round < rounds; round++) {
         std::atomic<bool> go{false};
         std::atomic<int> finished{0};

@@ -59,15 +59,16 @@ protected:
         return b;
     }
 
-    // Every Sprite global the drawing reads.
-    static std::vector<Sprite*> sprite_globals() {
-        std::vector<Sprite*> all = {&ammo_bar_1_sprite,   &ammo_bar_2_sprite,   &ammo_frame_sprite,
-                                    &health_bar_1_sprite, &health_bar_2_sprite, &health_frame_sprite,
-                                    &heli_1_sprite,       &heli_2_sprite,       &bullet_sprite};
-        for (Sprite& s : ground_sprites) all.push_back(&s);
-        for (Sprite& s : backdrop_sprites) all.push_back(&s);
-        for (Sprite& s : cloud_sprites) all.push_back(&s);
-        for (Sprite& s : precipitation_sprites) all.push_back(&s);
+    // Every Sprite of the match assets the drawing reads.
+    static std::vector<Sprite*> asset_sprites() {
+        GameAssets& g = game_assets;
+        std::vector<Sprite*> all = {&g.ammo_bar_1_sprite,   &g.ammo_bar_2_sprite,   &g.ammo_frame_sprite,
+                                    &g.health_bar_1_sprite, &g.health_bar_2_sprite, &g.health_frame_sprite,
+                                    &g.heli_1_sprite,       &g.heli_2_sprite,       &g.bullet_sprite};
+        for (Sprite& s : g.ground_sprites) all.push_back(&s);
+        for (Sprite& s : g.backdrop_sprites) all.push_back(&s);
+        for (Sprite& s : g.cloud_sprites) all.push_back(&s);
+        for (Sprite& s : g.precipitation_sprites) all.push_back(&s);
         return all;
     }
 
@@ -116,25 +117,25 @@ protected:
         rain_colour = makecol(150, 160, 170);
         snow_colour = makecol(255, 255, 250);
 
-        saved_graphics = graphics_data;
-        for (Sprite* s : sprite_globals()) saved_sprites.push_back(*s);
+        saved_graphics = game_assets.graphics_data;
+        for (Sprite* s : asset_sprites()) saved_sprites.push_back(*s);
 
         for (int s = 0; s < 3; s++) {
-            make_sprite(backdrop_sprites[s], solid(800, 600, backdrop_colour[s]));
-            make_sprite(ground_sprites[s], solid(800, GROUND_H[s], ground_colour[s]));
+            make_sprite(game_assets.backdrop_sprites[s], solid(800, 600, backdrop_colour[s]));
+            make_sprite(game_assets.ground_sprites[s], solid(800, GROUND_H[s], ground_colour[s]));
         }
-        make_sprite(health_frame_sprite, solid(252, 22, health_frame_colour));
-        make_sprite(health_bar_1_sprite, bar_fill(20, health_colour[0]));
-        make_sprite(health_bar_2_sprite, bar_fill(20, health_colour[1]));
-        make_sprite(ammo_frame_sprite, solid(252, 12, ammo_frame_colour));
-        make_sprite(ammo_bar_1_sprite, bar_fill(10, ammo_colour[0]));
-        make_sprite(ammo_bar_2_sprite, bar_fill(10, ammo_colour[1]));
-        make_sprite(heli_1_sprite, body_sheet(0));
-        make_sprite(heli_2_sprite, body_sheet(1));
-        make_sprite(bullet_sprite, solid(6, 3, bullet_colour));
-        for (int i = 0; i < 4; i++) make_sprite(cloud_sprites[i], solid(60, 30, cloud_colour));
-        make_sprite(precipitation_sprites[0], solid(3, 9, rain_colour));
-        make_sprite(precipitation_sprites[1], solid(5, 5, snow_colour));
+        make_sprite(game_assets.health_frame_sprite, solid(252, 22, health_frame_colour));
+        make_sprite(game_assets.health_bar_1_sprite, bar_fill(20, health_colour[0]));
+        make_sprite(game_assets.health_bar_2_sprite, bar_fill(20, health_colour[1]));
+        make_sprite(game_assets.ammo_frame_sprite, solid(252, 12, ammo_frame_colour));
+        make_sprite(game_assets.ammo_bar_1_sprite, bar_fill(10, ammo_colour[0]));
+        make_sprite(game_assets.ammo_bar_2_sprite, bar_fill(10, ammo_colour[1]));
+        make_sprite(game_assets.heli_1_sprite, body_sheet(0));
+        make_sprite(game_assets.heli_2_sprite, body_sheet(1));
+        make_sprite(game_assets.bullet_sprite, solid(6, 3, bullet_colour));
+        for (int i = 0; i < 4; i++) make_sprite(game_assets.cloud_sprites[i], solid(60, 30, cloud_colour));
+        make_sprite(game_assets.precipitation_sprites[0], solid(3, 9, rain_colour));
+        make_sprite(game_assets.precipitation_sprites[1], solid(5, 5, snow_colour));
 
         BITMAP* overlay = solid(80, 44, overlay_left_colour);
         rectfill(overlay, 40, 0, OVERLAY_GLASS_END - 1, 43, overlay_right_colour);
@@ -148,13 +149,14 @@ protected:
         main_rotor[ROTORS_TOP_HALF] = solid(68, 68, mask);
         rectfill(main_rotor[ROTORS_TOP_HALF], 0, 0, 67, 30, main_colour);
 
+        const GameAssets& g = game_assets;
         BITMAP* by_index[GFX_COUNT] = {
-            ammo_bar_1_sprite.bmp,   ammo_bar_2_sprite.bmp,    ammo_frame_sprite.bmp,    heli_1_sprite.bmp,
-            heli_2_sprite.bmp,       bullet_sprite.bmp,        ground_sprites[0].bmp,    backdrop_sprites[0].bmp,
-            cloud_sprites[0].bmp,    cloud_sprites[1].bmp,     cloud_sprites[2].bmp,     cloud_sprites[3].bmp,
-            health_bar_1_sprite.bmp, health_bar_2_sprite.bmp,  health_frame_sprite.bmp,  precipitation_sprites[0].bmp,
-            ground_sprites[1].bmp,   backdrop_sprites[1].bmp,  tail_rotor[ROTORS_HIDDEN], precipitation_sprites[1].bmp,
-            ground_sprites[2].bmp,   backdrop_sprites[2].bmp,  main_rotor[ROTORS_HIDDEN], overlay};
+            g.ammo_bar_1_sprite.bmp,   g.ammo_bar_2_sprite.bmp,    g.ammo_frame_sprite.bmp,    g.heli_1_sprite.bmp,
+            g.heli_2_sprite.bmp,       g.bullet_sprite.bmp,        g.ground_sprites[0].bmp,    g.backdrop_sprites[0].bmp,
+            g.cloud_sprites[0].bmp,    g.cloud_sprites[1].bmp,     g.cloud_sprites[2].bmp,     g.cloud_sprites[3].bmp,
+            g.health_bar_1_sprite.bmp, g.health_bar_2_sprite.bmp,  g.health_frame_sprite.bmp,  g.precipitation_sprites[0].bmp,
+            g.ground_sprites[1].bmp,   g.backdrop_sprites[1].bmp,  tail_rotor[ROTORS_HIDDEN],  g.precipitation_sprites[1].bmp,
+            g.ground_sprites[2].bmp,   g.backdrop_sprites[2].bmp,  main_rotor[ROTORS_HIDDEN],  overlay};
         for (int i = 0; i < GFX_COUNT; i++) {
             fake_graphics[i] = DATAFILE();
             fake_graphics[i].type = DAT_BITMAP;
@@ -162,7 +164,7 @@ protected:
         }
         fake_graphics[GFX_COUNT] = DATAFILE();
         fake_graphics[GFX_COUNT].type = DAT_END;
-        graphics_data = fake_graphics;
+        game_assets.graphics_data = fake_graphics;
 
         match.scene = 0;
         match.cloud_count = 0;
@@ -172,8 +174,8 @@ protected:
     }
 
     void TearDown() override {
-        graphics_data = saved_graphics;
-        std::vector<Sprite*> sprites = sprite_globals();
+        game_assets.graphics_data = saved_graphics;
+        std::vector<Sprite*> sprites = asset_sprites();
         for (size_t i = 0; i < sprites.size(); i++) *sprites[i] = saved_sprites[i];
         HeadlessScreenTest::TearDown();
     }
@@ -193,8 +195,8 @@ protected:
         h.width = 80;
         h.height = 44;
         h.rotor_angle = 0;
-        h.body = i == 0 ? heli_1_sprite : heli_2_sprite;
-        for (Bullet& b : h.bullets) b.sprite = bullet_sprite;
+        h.body = i == 0 ? game_assets.heli_1_sprite : game_assets.heli_2_sprite;
+        for (Bullet& b : h.bullets) b.sprite = game_assets.bullet_sprite;
     }
 
     void use_rotors(RotorLook look) {
@@ -693,7 +695,7 @@ TEST_F(MatchPicture, CloudsAreTranslucentByLayerAndScene) {
         SCOPED_TRACE(testing::Message() << "scene " << c.scene << ", layer " << c.layer);
         match.scene = c.scene;
         match.cloud_count = 1;
-        match.clouds[0] = sky(300.8, 150.3, c.layer, cloud_sprites[0]);
+        match.clouds[0] = sky(300.8, 150.3, c.layer, game_assets.cloud_sprites[0]);
         draw_match(match);
         int want = blend(cloud_colour, backdrop_colour[c.scene], c.alpha);
         for (int other : {130, 150, 170, 190}) {
@@ -735,7 +737,8 @@ TEST_F(MatchPicture, SkyObjectsAppearOnlyInTheirSceneAndLayer) {
         match.scene = c.scene;
         match.cloud_count = 0;
         match.precipitation_count = 0;
-        const Sprite& picture = c.cloud ? cloud_sprites[1] : precipitation_sprites[c.scene == 2 ? 1 : 0];
+        const Sprite& picture =
+            c.cloud ? game_assets.cloud_sprites[1] : game_assets.precipitation_sprites[c.scene == 2 ? 1 : 0];
         SkyObject o = sky(250.5, 120.5, c.layer, picture);
         if (c.cloud) {
             match.cloud_count = 1;
@@ -758,8 +761,8 @@ TEST_F(MatchPicture, OnlyTheSkyObjectsInUseAreDrawn) {
     match.cloud_count = 2;
     match.precipitation_count = 3;
     for (int i = 0; i < 4; i++) {
-        match.clouds[i] = sky(100 + 100 * i, 100, 1.0, cloud_sprites[0]);
-        match.precipitation[i] = sky(100 + 100 * i, 200, 0.0, precipitation_sprites[0]);
+        match.clouds[i] = sky(100 + 100 * i, 100, 1.0, game_assets.cloud_sprites[0]);
+        match.precipitation[i] = sky(100 + 100 * i, 200, 0.0, game_assets.precipitation_sprites[0]);
     }
     draw_match(match);
     for (int i = 0; i < 4; i++) {
@@ -792,7 +795,7 @@ TEST_F(MatchPicture, FrontLayerCoversHelicoptersAndDisplayBackLayerDoesNot) {
         match.precipitation_count = 0;
         place(0, 600, 300, 50, 0);
         // Over Player 1's body (solid paint at frame column 5, row 10) and over Player 2's health bar.
-        const Sprite& picture = c.cloud ? cloud_sprites[0] : precipitation_sprites[0];
+        const Sprite& picture = c.cloud ? game_assets.cloud_sprites[0] : game_assets.precipitation_sprites[0];
         SkyObject on_body = sky(605, 310, c.layer, picture);
         SkyObject on_bar = sky(20, 40, c.layer, picture);
         if (c.cloud) {

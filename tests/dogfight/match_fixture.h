@@ -58,20 +58,20 @@ class MatchTest : public HeadlessScreenTest {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(HeadlessScreenTest::SetUp());
-        saved_bullet_ = bullet_sprite;
-        saved_heli_[0] = heli_1_sprite;
-        saved_heli_[1] = heli_2_sprite;
-        for (int i = 0; i < 3; i++) saved_ground_[i] = ground_sprites[i];
-        for (int i = 0; i < 4; i++) saved_cloud_[i] = cloud_sprites[i];
-        for (int i = 0; i < 2; i++) saved_precip_[i] = precipitation_sprites[i];
+        saved_bullet_ = game_assets.bullet_sprite;
+        saved_heli_[0] = game_assets.heli_1_sprite;
+        saved_heli_[1] = game_assets.heli_2_sprite;
+        for (int i = 0; i < 3; i++) saved_ground_[i] = game_assets.ground_sprites[i];
+        for (int i = 0; i < 4; i++) saved_cloud_[i] = game_assets.cloud_sprites[i];
+        for (int i = 0; i < 2; i++) saved_precip_[i] = game_assets.precipitation_sprites[i];
 
-        for (int i = 0; i < 3; i++) ground_sprites[i] = {800, GROUND_H[i], nullptr};
-        for (int i = 0; i < 4; i++) cloud_sprites[i] = {CLOUD_W[i], CLOUD_H[i], nullptr};
-        precipitation_sprites[0] = {DROP_W, DROP_H, nullptr};
-        precipitation_sprites[1] = {FLAKE_W, FLAKE_H, nullptr};
-        bullet_sprite = {BULLET_W, BULLET_H, nullptr};
-        heli_1_sprite = {487, 45, nullptr};
-        heli_2_sprite = {487, 45, nullptr};
+        for (int i = 0; i < 3; i++) game_assets.ground_sprites[i] = {800, GROUND_H[i], nullptr};
+        for (int i = 0; i < 4; i++) game_assets.cloud_sprites[i] = {CLOUD_W[i], CLOUD_H[i], nullptr};
+        game_assets.precipitation_sprites[0] = {DROP_W, DROP_H, nullptr};
+        game_assets.precipitation_sprites[1] = {FLAKE_W, FLAKE_H, nullptr};
+        game_assets.bullet_sprite = {BULLET_W, BULLET_H, nullptr};
+        game_assets.heli_1_sprite = {487, 45, nullptr};
+        game_assets.heli_2_sprite = {487, 45, nullptr};
 
         match = Match();
         GameState = STATE_TWO_PLAYER;
@@ -80,12 +80,12 @@ protected:
 
     void TearDown() override {
         GameState = STATE_MENU;
-        bullet_sprite = saved_bullet_;
-        heli_1_sprite = saved_heli_[0];
-        heli_2_sprite = saved_heli_[1];
-        for (int i = 0; i < 3; i++) ground_sprites[i] = saved_ground_[i];
-        for (int i = 0; i < 4; i++) cloud_sprites[i] = saved_cloud_[i];
-        for (int i = 0; i < 2; i++) precipitation_sprites[i] = saved_precip_[i];
+        game_assets.bullet_sprite = saved_bullet_;
+        game_assets.heli_1_sprite = saved_heli_[0];
+        game_assets.heli_2_sprite = saved_heli_[1];
+        for (int i = 0; i < 3; i++) game_assets.ground_sprites[i] = saved_ground_[i];
+        for (int i = 0; i < 4; i++) game_assets.cloud_sprites[i] = saved_cloud_[i];
+        for (int i = 0; i < 2; i++) game_assets.precipitation_sprites[i] = saved_precip_[i];
         HeadlessScreenTest::TearDown();
     }
 

@@ -18,7 +18,7 @@ std::string broken_rule(const Match& m) {
     std::ostringstream out;
     for (int i = 0; i < 2; i++) {
         const Helicopter& h = m.helicopters[i];
-        const int ground = 600 - h.height - ground_sprites[m.scene].h;
+        const int ground = 600 - h.height - game_assets.ground_sprites[m.scene].h;
         if (h.health < 0 || h.health > 50) out << "helicopter " << i + 1 << " health " << h.health << "; ";
         if (h.ammo < 0 || h.ammo > 20 || h.ammo_max != 20)
             out << "helicopter " << i + 1 << " ammo " << h.ammo << "/" << h.ammo_max << "; ";

@@ -15,7 +15,7 @@ constexpr int MENU_LOW_MARGIN = 320, MENU_HIGH_MARGIN = 480;
 // Which fixture cloud picture a cloud shows, or -1 for none of them.
 int picture_of(const SkyObject& cloud) {
     for (int k = 0; k < 4; k++)
-        if (cloud.sprite.bmp == menu_cloud_sprites[k].bmp) return k;
+        if (cloud.sprite.bmp == menu_assets.menu_cloud_sprites[k].bmp) return k;
     return -1;
 }
 
@@ -23,14 +23,15 @@ TEST_F(MenuFixture, ItemsOf150By60FormACentredGrid) {
     reset_menu(menu_random);
     const float want_x[6] = {160, 160, 325, 325, 490, 490};
     const float want_y[6] = {228, 312, 228, 312, 228, 312};
-    const Sprite* pictures[6] = {&options_item_sprite,    &controls_item_sprite, &one_player_item_sprite,
-                                 &two_players_item_sprite, &credits_item_sprite,  &exit_item_sprite};
+    const MenuAssets& a = menu_assets;
+    const Sprite* pictures[6] = {&a.options_item_sprite,     &a.controls_item_sprite, &a.one_player_item_sprite,
+                                 &a.two_players_item_sprite, &a.credits_item_sprite,  &a.exit_item_sprite};
     for (int i = 0; i < 6; i++) {
-        EXPECT_EQ(menu_items[i].x, want_x[i]) << "item " << i;
-        EXPECT_EQ(menu_items[i].y, want_y[i]) << "item " << i;
-        EXPECT_EQ(menu_items[i].sprite.bmp, pictures[i]->bmp) << "item " << i;
-        EXPECT_EQ(menu_items[i].sprite.w, 150) << "item " << i;
-        EXPECT_EQ(menu_items[i].sprite.h, 60) << "item " << i;
+        EXPECT_EQ(front_end.menu_items[i].x, want_x[i]) << "item " << i;
+        EXPECT_EQ(front_end.menu_items[i].y, want_y[i]) << "item " << i;
+        EXPECT_EQ(front_end.menu_items[i].sprite.bmp, pictures[i]->bmp) << "item " << i;
+        EXPECT_EQ(front_end.menu_items[i].sprite.w, 150) << "item " << i;
+        EXPECT_EQ(front_end.menu_items[i].sprite.h, 60) << "item " << i;
     }
 }
 
@@ -42,51 +43,51 @@ TEST_F(MenuFixture, ItemsOfDifferentSizesArePlacedFromTheirOwnSize) {
         float want_x, want_y;
     };
     const SizeCase cases[6] = {
-        {&options_item_sprite, 101, 61, (float)238.4, (float)226.8},      // 400 - 161.6, 300 - 73.2
-        {&controls_item_sprite, 90, 45, 256, 309},                        // 400 - 144, 300 + 9
-        {&one_player_item_sprite, 151, 60, 324.5, 228},                   // 400 - 75.5
-        {&two_players_item_sprite, 120, 73, 340, (float)314.6},          // 300 + 14.6
-        {&credits_item_sprite, 149, 50, (float)489.4, 240},               // 400 + 89.4
-        {&exit_item_sprite, 161, 67, (float)496.6, (float)313.4},         // 400 + 96.6, 300 + 13.4
+        {&menu_assets.options_item_sprite, 101, 61, (float)238.4, (float)226.8},      // 400 - 161.6, 300 - 73.2
+        {&menu_assets.controls_item_sprite, 90, 45, 256, 309},                        // 400 - 144, 300 + 9
+        {&menu_assets.one_player_item_sprite, 151, 60, 324.5, 228},                   // 400 - 75.5
+        {&menu_assets.two_players_item_sprite, 120, 73, 340, (float)314.6},          // 300 + 14.6
+        {&menu_assets.credits_item_sprite, 149, 50, (float)489.4, 240},               // 400 + 89.4
+        {&menu_assets.exit_item_sprite, 161, 67, (float)496.6, (float)313.4},         // 400 + 96.6, 300 + 13.4
     };
     for (const SizeCase& s : cases) make_sprite(*s.sprite, solid(s.w, s.h, c.item[0]));
     reset_menu(menu_random);
     for (int i = 0; i < 6; i++) {
-        EXPECT_EQ(menu_items[i].x, cases[i].want_x) << "item " << i;
-        EXPECT_EQ(menu_items[i].y, cases[i].want_y) << "item " << i;
-        EXPECT_EQ(menu_items[i].sprite.w, cases[i].w) << "item " << i;
+        EXPECT_EQ(front_end.menu_items[i].x, cases[i].want_x) << "item " << i;
+        EXPECT_EQ(front_end.menu_items[i].y, cases[i].want_y) << "item " << i;
+        EXPECT_EQ(front_end.menu_items[i].sprite.w, cases[i].w) << "item " << i;
     }
 }
 
 TEST_F(MenuFixture, HelicoptersStandReadyWithRotorsOutOfStep) {
-    menu_helicopters[0].rotor_angle = 33;
-    menu_helicopters[1].rotor_angle = 44;
+    front_end.menu_helicopters[0].rotor_angle = 33;
+    front_end.menu_helicopters[1].rotor_angle = 44;
     reset_menu(menu_random);
-    EXPECT_EQ(menu_helicopters[0].x, 520);
-    EXPECT_EQ(menu_helicopters[0].y, 190);
-    EXPECT_EQ(menu_helicopters[0].rotor_angle, 0);
-    EXPECT_EQ(menu_helicopters[0].sprite.bmp, menu_heli_1_sprite.bmp);
-    EXPECT_EQ(menu_helicopters[1].x, 520);
-    EXPECT_EQ(menu_helicopters[1].y, 390);
-    EXPECT_EQ(menu_helicopters[1].rotor_angle, 70);
-    EXPECT_EQ(menu_helicopters[1].sprite.bmp, menu_heli_2_sprite.bmp);
+    EXPECT_EQ(front_end.menu_helicopters[0].x, 520);
+    EXPECT_EQ(front_end.menu_helicopters[0].y, 190);
+    EXPECT_EQ(front_end.menu_helicopters[0].rotor_angle, 0);
+    EXPECT_EQ(front_end.menu_helicopters[0].sprite.bmp, menu_assets.menu_heli_1_sprite.bmp);
+    EXPECT_EQ(front_end.menu_helicopters[1].x, 520);
+    EXPECT_EQ(front_end.menu_helicopters[1].y, 390);
+    EXPECT_EQ(front_end.menu_helicopters[1].rotor_angle, 70);
+    EXPECT_EQ(front_end.menu_helicopters[1].sprite.bmp, menu_assets.menu_heli_2_sprite.bmp);
 }
 
 // A second reset puts everything back but the clouds' drift; it leaves the
 // Credits angle alone.
 TEST_F(MenuFixture, ResetAgainRestoresLayoutAndSelection) {
     reset_menu(menu_random);
-    for (MenuItem& item : menu_items) item.x += 17;
-    menu_helicopters[1].y = 3;
-    menu_selection = 5;
-    credits_angle = 123.5;
+    for (MenuItem& item : front_end.menu_items) item.x += 17;
+    front_end.menu_helicopters[1].y = 3;
+    front_end.menu_selection = 5;
+    front_end.credits_angle = 123.5;
     reset_menu(menu_random);
-    EXPECT_EQ(menu_items[0].x, 160);
-    EXPECT_EQ(menu_items[5].x, 490);
-    EXPECT_EQ(menu_helicopters[1].y, 390);
-    EXPECT_EQ(menu_selection, 2);
-    EXPECT_EQ(credits_angle, (float)123.5);
-    EXPECT_EQ(menu_cloud_count, 40);
+    EXPECT_EQ(front_end.menu_items[0].x, 160);
+    EXPECT_EQ(front_end.menu_items[5].x, 490);
+    EXPECT_EQ(front_end.menu_helicopters[1].y, 390);
+    EXPECT_EQ(front_end.menu_selection, 2);
+    EXPECT_EQ(front_end.credits_angle, (float)123.5);
+    EXPECT_EQ(front_end.menu_cloud_count, 40);
 }
 
 // The rules every cloud obeys, over many scatterings.
@@ -96,10 +97,10 @@ TEST_F(MenuFixture, ScatteredCloudsKeepTheirRules) {
     int low_clouds = 0, hidden = 0, total = 0;
     for (int round = 0; round < 200; round++) {
         Random random = random_from_seed(1000 + round);
-        for (int i = 0; i < menu_cloud_count; i++) menu_clouds[i].vx = 0;
+        for (int i = 0; i < front_end.menu_cloud_count; i++) front_end.menu_clouds[i].vx = 0;
         reset_menu(random);
-        for (int i = 0; i < menu_cloud_count; i++) {
-            const SkyObject& cloud = menu_clouds[i];
+        for (int i = 0; i < front_end.menu_cloud_count; i++) {
+            const SkyObject& cloud = front_end.menu_clouds[i];
             total++;
             ASSERT_EQ(cloud.y, std::floor(cloud.y));
             ASSERT_GE(cloud.y, 0);
@@ -111,8 +112,8 @@ TEST_F(MenuFixture, ScatteredCloudsKeepTheirRules) {
             hidden += cloud.layer == 0.0f;
             int k = picture_of(cloud);
             ASSERT_GE(k, 0);
-            ASSERT_EQ(cloud.sprite.w, menu_cloud_sprites[k].w);
-            ASSERT_EQ(cloud.sprite.h, menu_cloud_sprites[k].h);
+            ASSERT_EQ(cloud.sprite.w, menu_assets.menu_cloud_sprites[k].w);
+            ASSERT_EQ(cloud.sprite.h, menu_assets.menu_cloud_sprites[k].h);
             if (cloud.y >= 180) {
                 ASSERT_LE(k, 1) << "y " << cloud.y;
                 pictures_low.insert(k);
@@ -121,7 +122,7 @@ TEST_F(MenuFixture, ScatteredCloudsKeepTheirRules) {
             }
             low_clouds += cloud.y >= 120;
             // x is a whole number from 0 - w/2 to 799 - w/2.
-            int half = menu_cloud_sprites[k].w / 2;
+            int half = menu_assets.menu_cloud_sprites[k].w / 2;
             ASSERT_EQ(cloud.x, std::floor(cloud.x));
             ASSERT_GE(cloud.x, -half);
             ASSERT_LE(cloud.x, 799 - half);
@@ -152,15 +153,15 @@ TEST_F(MenuFixture, ResetKeepsAnEarlierDrift) {
         {0.09f, false}, {-0.05f, false}, {0.0f, false},
     };
     for (const KeepCase& k : cases) {
-        for (int i = 0; i < menu_cloud_count; i++) menu_clouds[i].vx = k.before;
+        for (int i = 0; i < front_end.menu_cloud_count; i++) front_end.menu_clouds[i].vx = k.before;
         reset_menu(menu_random);
-        for (int i = 0; i < menu_cloud_count; i++) {
+        for (int i = 0; i < front_end.menu_cloud_count; i++) {
             if (k.kept) {
-                ASSERT_EQ(menu_clouds[i].vx, k.before) << "cloud " << i;
+                ASSERT_EQ(front_end.menu_clouds[i].vx, k.before) << "cloud " << i;
             } else {
-                int n = (int)std::lround(menu_clouds[i].vx * 35.0);
+                int n = (int)std::lround(front_end.menu_clouds[i].vx * 35.0);
                 ASSERT_GE(std::abs(n), 4) << "before " << k.before << " cloud " << i;
-                ASSERT_EQ(menu_clouds[i].vx, (float)(n / 35.0));
+                ASSERT_EQ(front_end.menu_clouds[i].vx, (float)(n / 35.0));
             }
         }
     }
@@ -213,7 +214,7 @@ TEST_F(MenuFixture, CloudsDrawTheirRandomNumbersInOrder) {
         cloud.vx = cases[i].vx_before;
         const Random scripted = scripted_random(cases[i].draws);
         Random random = scripted;
-        scatter_cloud(cloud, menu_cloud_sprites, MENU_LOW_MARGIN, MENU_HIGH_MARGIN, random);
+        scatter_cloud(cloud, menu_assets.menu_cloud_sprites, MENU_LOW_MARGIN, MENU_HIGH_MARGIN, random);
         EXPECT_EQ(draws_between(scripted, random), (int)cases[i].draws.size());
         expect_cloud(cloud, cases[i]);
     }
@@ -223,14 +224,14 @@ TEST_F(MenuFixture, CloudsDrawTheirRandomNumbersInOrder) {
     for (int first = 0; first < n; first += 4) {
         std::vector<int> script;
         for (int i = first; i < first + 4 && i < n; i++) {
-            menu_clouds[i - first].vx = cases[i].vx_before;
+            front_end.menu_clouds[i - first].vx = cases[i].vx_before;
             script.insert(script.end(), cases[i].draws.begin(), cases[i].draws.end());
         }
         Random random = scripted_random(script);
         reset_menu(random);
         for (int i = first; i < first + 4 && i < n; i++) {
             SCOPED_TRACE(testing::Message() << "cloud " << i << " laid out as cloud " << i - first);
-            expect_cloud(menu_clouds[i - first], cases[i]);
+            expect_cloud(front_end.menu_clouds[i - first], cases[i]);
         }
     }
 }

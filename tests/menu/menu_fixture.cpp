@@ -2,7 +2,7 @@
 
 void MenuFixture::SetUp() {
     ASSERT_NO_FATAL_FAILURE(HeadlessScreenTest::SetUp());
-    saved_menu_data_ = menu_data;
+    saved_assets_ = menu_assets;
 
     c.background = makecol(40, 70, 100);
     c.heli[0] = makecol(200, 120, 20);
@@ -24,24 +24,25 @@ void MenuFixture::SetUp() {
     c.main_rotor = makecol(10, 30, 90);
     c.credits_picture = makecol(60, 130, 60);
 
-    make_sprite(menu_background_sprite, solid(800, 600, c.background));
-    make_sprite(menu_heli_1_sprite, solid(80, 40, c.heli[0]));
-    make_sprite(menu_heli_2_sprite, solid(80, 40, c.heli[1]));
+    make_sprite(menu_assets.menu_background_sprite, solid(800, 600, c.background));
+    make_sprite(menu_assets.menu_heli_1_sprite, solid(80, 40, c.heli[0]));
+    make_sprite(menu_assets.menu_heli_2_sprite, solid(80, 40, c.heli[1]));
     // Four widths, two of them odd, so the halving in the cloud placement shows.
     const int cloud_w[4] = {100, 81, 150, 61};
     const int cloud_h[4] = {40, 30, 20, 25};
     for (int k = 0; k < 4; k++)
-        make_sprite(menu_cloud_sprites[k], solid(cloud_w[k], cloud_h[k], c.cloud[k]));
-    Sprite* items[6] = {&options_item_sprite,    &controls_item_sprite, &one_player_item_sprite,
-                        &two_players_item_sprite, &credits_item_sprite,  &exit_item_sprite};
+        make_sprite(menu_assets.menu_cloud_sprites[k], solid(cloud_w[k], cloud_h[k], c.cloud[k]));
+    MenuAssets& a = menu_assets;
+    Sprite* items[6] = {&a.options_item_sprite,     &a.controls_item_sprite, &a.one_player_item_sprite,
+                        &a.two_players_item_sprite, &a.credits_item_sprite,  &a.exit_item_sprite};
     for (int i = 0; i < 6; i++)
         make_sprite(*items[i], solid(150, 60, c.item[i]));
-    make_sprite(menu_title_sprite, solid(200, 50, c.title));
-    make_sprite(menu_panel_sprite, solid(500, 400, c.panel));
+    make_sprite(menu_assets.menu_title_sprite, solid(200, 50, c.title));
+    make_sprite(menu_assets.menu_panel_sprite, solid(500, 400, c.panel));
     // The highlight is a frame: its see-through middle shows the item underneath.
     BITMAP* highlight = solid(150, 60, c.highlight);
     rectfill(highlight, 4, 4, 145, 55, makecol(255, 0, 255));
-    make_sprite(menu_highlight_sprite, highlight);
+    make_sprite(menu_assets.menu_highlight_sprite, highlight);
 
     // Pictures read straight from the datafile: a bar across the top of each,
     // so that turning them shows.
@@ -60,40 +61,34 @@ void MenuFixture::SetUp() {
     fake_menu_data[MENU_MAIN_ROTOR].dat = main_rotor;
     fake_menu_data[MENU_CREDITS_PICTURE].dat = picture;
     fake_menu_data[MENU_OBJECT_COUNT].type = DAT_END;
-    menu_data = fake_menu_data;
+    menu_assets.menu_data = fake_menu_data;
 
     menu_random = random_from_seed(12345);
     GameState = STATE_MENU;
     reset_pending = false;
-    menu_keys_released = true;
-    credits_angle = 0;
-    for (int i = 0; i < menu_cloud_count; i++) {
-        menu_clouds[i].vx = 0;  // each test starts from still clouds
-        menu_clouds[i].vy = 0;
+    front_end.menu_keys_released = true;
+    front_end.credits_angle = 0;
+    for (int i = 0; i < front_end.menu_cloud_count; i++) {
+        front_end.menu_clouds[i].vx = 0;  // each test starts from still clouds
+        front_end.menu_clouds[i].vy = 0;
     }
     reset_menu(menu_random);
     hide_clouds();
 }
 
 void MenuFixture::TearDown() {
-    menu_data = saved_menu_data_;
-    Sprite empty{};
-    menu_background_sprite = menu_heli_1_sprite = menu_heli_2_sprite = empty;
-    for (Sprite& s : menu_cloud_sprites) s = empty;
-    options_item_sprite = controls_item_sprite = one_player_item_sprite = empty;
-    two_players_item_sprite = credits_item_sprite = exit_item_sprite = empty;
-    menu_title_sprite = menu_panel_sprite = menu_highlight_sprite = empty;
-    for (MenuItem& item : menu_items) item = MenuItem();
-    for (MenuHelicopter& heli : menu_helicopters) heli = MenuHelicopter();
-    for (SkyObject& cloud : menu_clouds) cloud = SkyObject();
+    menu_assets = saved_assets_;
+    for (MenuItem& item : front_end.menu_items) item = MenuItem();
+    for (MenuHelicopter& heli : front_end.menu_helicopters) heli = MenuHelicopter();
+    for (SkyObject& cloud : front_end.menu_clouds) cloud = SkyObject();
     HeadlessScreenTest::TearDown();
 }
 
 void MenuFixture::hide_clouds() {
-    for (int i = 0; i < menu_cloud_count; i++) {
-        menu_clouds[i].x = -5000;
-        menu_clouds[i].y = -5000;
-        menu_clouds[i].layer = 0;
+    for (int i = 0; i < front_end.menu_cloud_count; i++) {
+        front_end.menu_clouds[i].x = -5000;
+        front_end.menu_clouds[i].y = -5000;
+        front_end.menu_clouds[i].layer = 0;
     }
 }
 

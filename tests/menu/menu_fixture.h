@@ -45,8 +45,8 @@ protected:
 
     FixtureColours c{};
     Random menu_random;  // what the clouds draw from when a test lays the menu out
-    DATAFILE fake_menu_data[MENU_OBJECT_COUNT + 1]{};  // what menu_data points at during a test
+    DATAFILE fake_menu_data[MENU_OBJECT_COUNT + 1]{};  // what menu_assets.menu_data points at during a test
 
 private:
-    DATAFILE* saved_menu_data_ = nullptr;
+    MenuAssets saved_assets_;  // the menu pictures as the test found them, given back after it
 };

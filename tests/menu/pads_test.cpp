@@ -43,8 +43,8 @@ void apply(int action) {
 struct PadMenuCase {
     const char* name;
     int state;                            // GameState before the first step
-    int selection;                        // menu_selection before the first step
-    bool released;                        // menu_keys_released before the first step
+    int selection;                        // front_end.menu_selection before the first step
+    bool released;                        // front_end.menu_keys_released before the first step
     std::vector<std::vector<int>> steps;  // keys and pad actions held in each step
     int want_state;
     int want_selection;
@@ -110,8 +110,8 @@ TEST_P(PadMenu, EndsWhereThePlayerExpects) {
     const PadMenuCase& k = GetParam();
     install_scripted_pads(2);
     GameState = k.state;
-    menu_selection = k.selection;
-    menu_keys_released = k.released;
+    front_end.menu_selection = k.selection;
+    front_end.menu_keys_released = k.released;
     reset_pending = false;
     for (const std::vector<int>& held : k.steps) {
         release_all_keys();
@@ -126,8 +126,8 @@ TEST_P(PadMenu, EndsWhereThePlayerExpects) {
         update_menu();
     }
     EXPECT_EQ(GameState, k.want_state);
-    EXPECT_EQ(menu_selection, k.want_selection);
-    EXPECT_EQ(menu_keys_released, k.want_released);
+    EXPECT_EQ(front_end.menu_selection, k.want_selection);
+    EXPECT_EQ(front_end.menu_keys_released, k.want_released);
     EXPECT_EQ(reset_pending, k.want_reset);
 }
 
@@ -143,19 +143,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, PadMenu, ::testing::ValuesIn(pad_menu_cases),
 TEST_F(MenuFixture, WithOnePadOnlyThatPadActs) {
     install_scripted_pads(1);
     GameState = STATE_MENU;
-    menu_selection = 2;
-    menu_keys_released = true;
+    front_end.menu_selection = 2;
+    front_end.menu_keys_released = true;
     set_pad_button(1, 0, true);
     set_pad_stick(1, 0, 127, 0);
     read_pads();
     update_menu();
     EXPECT_EQ(GameState, STATE_MENU);
-    EXPECT_EQ(menu_selection, 2);
-    EXPECT_TRUE(menu_keys_released);
+    EXPECT_EQ(front_end.menu_selection, 2);
+    EXPECT_TRUE(front_end.menu_keys_released);
     set_pad_stick(0, 3, 127, 0);
     read_pads();
     update_menu();
-    EXPECT_EQ(menu_selection, 4);
+    EXPECT_EQ(front_end.menu_selection, 4);
 }
 
 }  // namespace

@@ -31,10 +31,10 @@ const char* state_name(int state) {
 
 TEST_F(MenuFixture, HighlightSitsOnTheSelectedItemOverTheTranslucentItem) {
     for (int sel = 0; sel < 6; sel++) {
-        menu_selection = sel;
+        front_end.menu_selection = sel;
         Frame f = frame();
         for (int i = 0; i < 6; i++) {
-            int x = (int)menu_items[i].x, y = (int)menu_items[i].y;
+            int x = (int)front_end.menu_items[i].x, y = (int)front_end.menu_items[i].y;
             int item = blend(c.item[i], c.background, 180);
             // The highlight's border, opaque, only on the selected item.
             EXPECT_EQ(at(f, x + 1, y + 1), i == sel ? c.highlight : item) << "selection " << sel << " item " << i;
@@ -51,7 +51,7 @@ TEST_F(MenuFixture, HighlightFollowsTheKeysAtOnce) {
     hold({KEY_RIGHT});
     update_menu();
     hold({});
-    ASSERT_EQ(menu_selection, 4);
+    ASSERT_EQ(front_end.menu_selection, 4);
     Frame f = frame();
     EXPECT_EQ(at(f, 491, 229), c.highlight);
     EXPECT_EQ(at(f, 326, 229), blend(c.item[2], c.background, 180));
@@ -60,19 +60,19 @@ TEST_F(MenuFixture, HighlightFollowsTheKeysAtOnce) {
 // Background, then back-layer clouds at alpha 190, then the title at 180,
 // centred by integer halves; positions truncate toward zero.
 TEST_F(MenuFixture, CloudsAndTitleAreLayeredOverTheBackground) {
-    make_sprite(menu_title_sprite, solid(201, 50, c.title));  // odd width: x = 400 - 100
-    SkyObject& low = menu_clouds[0];
-    low.sprite = menu_cloud_sprites[0];  // 100 x 40
+    make_sprite(menu_assets.menu_title_sprite, solid(201, 50, c.title));  // odd width: x = 400 - 100
+    SkyObject& low = front_end.menu_clouds[0];
+    low.sprite = menu_assets.menu_cloud_sprites[0];  // 100 x 40
     low.x = 10.7f;
     low.y = 500.9f;
     low.layer = 1;
-    SkyObject& edge = menu_clouds[1];
-    edge.sprite = menu_cloud_sprites[0];
+    SkyObject& edge = front_end.menu_clouds[1];
+    edge.sprite = menu_assets.menu_cloud_sprites[0];
     edge.x = -0.5f;  // drawn from column 0, not -1
     edge.y = 555;
     edge.layer = 1;
-    SkyObject& under_title = menu_clouds[2];
-    under_title.sprite = menu_cloud_sprites[1];  // 81 x 30
+    SkyObject& under_title = front_end.menu_clouds[2];
+    under_title.sprite = menu_assets.menu_cloud_sprites[1];  // 81 x 30
     under_title.x = 280;
     under_title.y = 0;
     under_title.layer = 1;
@@ -126,7 +126,7 @@ TEST_F(MenuFixture, ItemsAndHighlightShowOnlyOnTheMainMenu) {
     for (const ScreenCase& s : cases) {
         GameState = s.state;
         for (int sel : {0, 5}) {
-            menu_selection = sel;
+            front_end.menu_selection = sel;
             Frame f = frame();
             for (int i = 0; i < 6; i++) {
                 int n = count_pixels(f, blend(c.item[i], c.background, 180));
@@ -152,8 +152,8 @@ TEST_F(MenuFixture, ItemsAndHighlightShowOnlyOnTheMainMenu) {
 
 // A front-layer cloud drifts but is never drawn, on any front-end screen.
 TEST_F(MenuFixture, FrontLayerCloudIsNeverVisible) {
-    SkyObject& cloud = menu_clouds[3];
-    cloud.sprite = menu_cloud_sprites[0];
+    SkyObject& cloud = front_end.menu_clouds[3];
+    cloud.sprite = menu_assets.menu_cloud_sprites[0];
     for (int state : {STATE_MENU, STATE_OPTIONS, STATE_CONTROLS, STATE_CREDITS, STATE_QUIT}) {
         GameState = state;
         cloud.x = -5000;
@@ -170,15 +170,15 @@ TEST_F(MenuFixture, FrontLayerCloudIsNeverVisible) {
 
 // Leaving the game: the last frame has background, clouds and title, nothing else.
 TEST_F(MenuFixture, LastFrameShowsOnlyBackgroundCloudsAndTitle) {
-    menu_clouds[0].sprite = menu_cloud_sprites[2];
-    menu_clouds[0].x = 200;
-    menu_clouds[0].y = 250;
-    menu_clouds[0].layer = 1;
-    menu_clouds[1].sprite = menu_cloud_sprites[3];
-    menu_clouds[1].x = 400;
-    menu_clouds[1].y = 300;
-    menu_clouds[1].layer = 0;
-    menu_selection = 5;
+    front_end.menu_clouds[0].sprite = menu_assets.menu_cloud_sprites[2];
+    front_end.menu_clouds[0].x = 200;
+    front_end.menu_clouds[0].y = 250;
+    front_end.menu_clouds[0].layer = 1;
+    front_end.menu_clouds[1].sprite = menu_assets.menu_cloud_sprites[3];
+    front_end.menu_clouds[1].x = 400;
+    front_end.menu_clouds[1].y = 300;
+    front_end.menu_clouds[1].layer = 0;
+    front_end.menu_selection = 5;
 
     GameState = STATE_MENU;
     Frame menu = frame();
@@ -187,7 +187,7 @@ TEST_F(MenuFixture, LastFrameShowsOnlyBackgroundCloudsAndTitle) {
     EXPECT_NE(last, menu);
 
     // The same as the main menu with every item (and so the highlight) out of sight.
-    for (MenuItem& item : menu_items) item.x = -5000;
+    for (MenuItem& item : front_end.menu_items) item.x = -5000;
     GameState = STATE_MENU;
     EXPECT_EQ(last, frame());
     EXPECT_EQ(at(last, 210, 255), blend(c.cloud[2], c.background, 190));
@@ -208,8 +208,8 @@ protected:
         fake_menu_data[MENU_MAIN_ROTOR].dat = solid(136, 136, c.main_rotor);
     }
     Frame with_angles(float a0, float a1) {
-        menu_helicopters[0].rotor_angle = a0;
-        menu_helicopters[1].rotor_angle = a1;
+        front_end.menu_helicopters[0].rotor_angle = a0;
+        front_end.menu_helicopters[1].rotor_angle = a1;
         return frame();
     }
 };
@@ -251,8 +251,8 @@ TEST_F(ControlsScreen, HelicoptersCarryTheirRotorsInPlace) {
 // being added before the truncation.
 TEST_F(ControlsScreen, PositionsTruncateAfterTheOffsets) {
     solid_rotors();
-    menu_helicopters[0].x = 520.9f;
-    menu_helicopters[0].y = 190.9f;
+    front_end.menu_helicopters[0].x = 520.9f;
+    front_end.menu_helicopters[0].y = 190.9f;
     Frame f = with_angles(0, 0);
     EXPECT_EQ(at(f, 599, 229), c.heli[0]);
     EXPECT_NE(at(f, 600, 229), c.heli[0]);
@@ -305,7 +305,7 @@ protected:
         GameState = STATE_CREDITS;
     }
     Frame with_angle(float a) {
-        credits_angle = a;
+        front_end.credits_angle = a;
         return frame();
     }
 };

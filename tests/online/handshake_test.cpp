@@ -102,7 +102,7 @@ class Handshake : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         init_allegro_headless();
-        if (!graphics_data) load_game_data();  // the fingerprint rests on the pictures' sizes
+        if (!game_assets.graphics_data) load_game_data();  // the fingerprint rests on the pictures' sizes
     }
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "the game needs an X display";

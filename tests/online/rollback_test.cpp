@@ -153,7 +153,7 @@ class OnlineMatch : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         init_allegro_headless();
-        if (!graphics_data) load_game_data();
+        if (!game_assets.graphics_data) load_game_data();
     }
 };
 

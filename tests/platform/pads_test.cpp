@@ -230,7 +230,7 @@ TEST_F(PadsTest, APadStartsAMatchFliesItAndLeavesIt) {
     set_pad_stick(1, 3, 0, 127);  // the second pad's d-pad down: two players
     tick_count = 1;
     main_loop_pass();
-    EXPECT_EQ(menu_selection, 3);
+    EXPECT_EQ(front_end.menu_selection, 3);
     rest_scripted_pads();
     tick_count = 1;
     main_loop_pass();
@@ -262,7 +262,7 @@ TEST_F(PadsTest, APadStartsAMatchFliesItAndLeavesIt) {
     int stops = 0;
     for (const SoundEvent& e : sounds) stops += !e.play;
     EXPECT_EQ(stops, 4);
-    EXPECT_EQ(menu_selection, 3);
+    EXPECT_EQ(front_end.menu_selection, 3);
 }
 
 }  // namespace

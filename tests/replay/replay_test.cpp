@@ -43,7 +43,7 @@ protected:
         GameState = STATE_MENU;
         reset_pending = false;
         reset_menu(match.random);
-        menu_keys_released = true;
+        front_end.menu_keys_released = true;
         install_scripted_pads(2);
     }
     void TearDown() override {
@@ -85,7 +85,7 @@ protected:
         steps(1, {KEY_ESC});
         ends.push_back(match_checksum(match));
         steps(2);
-        menu_selection = item;
+        front_end.menu_selection = item;
         tap(KEY_ENTER);
         kinds.push_back(item == 2 ? STATE_ONE_PLAYER : STATE_TWO_PLAYER);
     }
@@ -101,7 +101,7 @@ TEST_F(FrameRecording, ASessionOfSeveralMatchesRunsAgainToEveryChecksum) {
     ASSERT_TRUE(record_session(dir.file("session.rdr"), error)) << error;
 
     steps(10);  // the menu, not recorded
-    menu_selection = 2;
+    front_end.menu_selection = 2;
     tap(KEY_ENTER);
     kinds.push_back(STATE_ONE_PLAYER);
     fly();
@@ -122,7 +122,7 @@ TEST_F(FrameRecording, ASessionOfSeveralMatchesRunsAgainToEveryChecksum) {
     set_pad_button(1, 6, false);
     ends.push_back(match_checksum(match));
     steps(3);
-    menu_selection = 2;
+    front_end.menu_selection = 2;
     tap(KEY_ENTER);
     kinds.push_back(STATE_ONE_PLAYER);
     fly();
@@ -169,7 +169,7 @@ TEST_F(FrameRecording, ARecordingShownPlaysItsMatchesAndQuits) {
     ScratchDir dir("rotorduel-record");
     std::string error;
     ASSERT_TRUE(record_session(dir.file("short.rdr"), error)) << error;
-    menu_selection = 3;
+    front_end.menu_selection = 3;
     tap(KEY_ENTER);
     fly();
     tap(KEY_F6);

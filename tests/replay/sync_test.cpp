@@ -124,7 +124,10 @@ TEST_F(SyncTest, TheChecksumSeesEveryField) {
         {"the gun's delay", [](Match& c) { c.helicopters[0].fire_delay--; }},
         {"a cloud's drift", [](Match& c) { c.clouds[MAX_CLOUDS - 1].vx += 0.5f; }},
         {"a cloud's picture",
-         [](Match& c) { c.clouds[0].sprite = c.clouds[0].sprite.bmp == cloud_sprites[3].bmp ? cloud_sprites[2] : cloud_sprites[3]; }},
+         [](Match& c) {
+             const Sprite* clouds = game_assets.cloud_sprites;
+             c.clouds[0].sprite = c.clouds[0].sprite.bmp == clouds[3].bmp ? clouds[2] : clouds[3];
+         }},
         {"the last particle", [](Match& c) { c.precipitation[PRECIPITATION_SLOTS - 1].y += 1; }},
         {"the scene", [](Match& c) { c.scene = (c.scene + 1) % 3; }},
         {"the step count", [](Match& c) { c.match_steps++; }},

@@ -43,8 +43,8 @@ void FrameTest::on_menu(int selection) {
     GameState = STATE_MENU;
     reset_pending = false;
     reset_menu(match.random);
-    menu_selection = selection;
-    menu_keys_released = true;
+    front_end.menu_selection = selection;
+    front_end.menu_keys_released = true;
 }
 
 void FrameTest::set_up_match() {

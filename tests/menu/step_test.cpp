@@ -13,8 +13,8 @@ namespace {
 struct KeyCase {
     const char* name;
     int state;                          // GameState before the first step
-    int selection;                      // menu_selection before the first step
-    bool released;                      // menu_keys_released before the first step
+    int selection;                      // front_end.menu_selection before the first step
+    bool released;                      // front_end.menu_keys_released before the first step
     std::vector<std::vector<int>> steps;  // keys held in each step
     int want_state;
     int want_selection;
@@ -95,16 +95,16 @@ class MenuKeys : public MenuFixture, public ::testing::WithParamInterface<KeyCas
 TEST_P(MenuKeys, EndsWhereThePlayerExpects) {
     const KeyCase& k = GetParam();
     GameState = k.state;
-    menu_selection = k.selection;
-    menu_keys_released = k.released;
+    front_end.menu_selection = k.selection;
+    front_end.menu_keys_released = k.released;
     reset_pending = false;
     for (const std::vector<int>& held : k.steps) {
         hold(held);
         update_menu();
     }
     EXPECT_EQ(GameState, k.want_state);
-    EXPECT_EQ(menu_selection, k.want_selection);
-    EXPECT_EQ(menu_keys_released, k.want_released);
+    EXPECT_EQ(front_end.menu_selection, k.want_selection);
+    EXPECT_EQ(front_end.menu_keys_released, k.want_released);
     EXPECT_EQ(reset_pending, k.want_reset);
 }
 
@@ -127,8 +127,8 @@ TEST_F(MenuFixture, RandomKeysKeepSelectionOnTheGrid) {
         for (int code : codes)
             if (rand() % 3 == 0) key[code] = 1;
         update_menu();
-        ASSERT_GE(menu_selection, 0);
-        ASSERT_LE(menu_selection, 5);
+        ASSERT_GE(front_end.menu_selection, 0);
+        ASSERT_LE(front_end.menu_selection, 5);
     }
 }
 
@@ -161,8 +161,8 @@ TEST_P(CloudDrift, MovesAndWrapsAround) {
     const int states[] = {STATE_MENU, STATE_OPTIONS, STATE_CONTROLS, STATE_CREDITS, STATE_QUIT};
     for (int state : states) {
         GameState = state;
-        SkyObject& cloud = menu_clouds[7];
-        cloud.sprite = menu_cloud_sprites[d.picture];
+        SkyObject& cloud = front_end.menu_clouds[7];
+        cloud.sprite = menu_assets.menu_cloud_sprites[d.picture];
         cloud.x = d.x;
         cloud.y = 55;
         cloud.vx = d.vx;
@@ -184,8 +184,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CloudDrift, ::testing::ValuesIn(drift_cases),
 
 // A cloud drifting left wraps exactly once it is wholly off screen, and keeps going.
 TEST_F(MenuFixture, CloudLeavingLeftReappearsAtTheRightAndDriftsOn) {
-    SkyObject& cloud = menu_clouds[0];
-    cloud.sprite = menu_cloud_sprites[0];  // 100 wide
+    SkyObject& cloud = front_end.menu_clouds[0];
+    cloud.sprite = menu_assets.menu_cloud_sprites[0];  // 100 wide
     cloud.x = -98;
     cloud.vx = -1;
     std::vector<float> seen;
@@ -201,26 +201,26 @@ TEST_F(MenuFixture, AnglesAdvanceEveryStepOnEveryScreen) {
     const int states[] = {STATE_MENU, STATE_OPTIONS, STATE_CONTROLS, STATE_CREDITS, STATE_QUIT};
     for (int state : states) {
         GameState = state;
-        menu_helicopters[0].rotor_angle = 0;
-        menu_helicopters[1].rotor_angle = 70;
-        credits_angle = 0;
+        front_end.menu_helicopters[0].rotor_angle = 0;
+        front_end.menu_helicopters[1].rotor_angle = 70;
+        front_end.credits_angle = 0;
         update_menu();
-        EXPECT_EQ(menu_helicopters[0].rotor_angle, (float)1.2) << "state " << state;
-        EXPECT_EQ(menu_helicopters[1].rotor_angle, (float)71.2) << "state " << state;
-        EXPECT_EQ(credits_angle, (float)0.5) << "state " << state;
+        EXPECT_EQ(front_end.menu_helicopters[0].rotor_angle, (float)1.2) << "state " << state;
+        EXPECT_EQ(front_end.menu_helicopters[1].rotor_angle, (float)71.2) << "state " << state;
+        EXPECT_EQ(front_end.credits_angle, (float)0.5) << "state " << state;
         update_menu();
-        EXPECT_EQ(menu_helicopters[0].rotor_angle, (float)((double)(float)1.2 + 1.2)) << "state " << state;
-        EXPECT_EQ(credits_angle, (float)1.0) << "state " << state;
+        EXPECT_EQ(front_end.menu_helicopters[0].rotor_angle, (float)((double)(float)1.2 + 1.2)) << "state " << state;
+        EXPECT_EQ(front_end.credits_angle, (float)1.0) << "state " << state;
     }
 }
 
 // Angles are never wrapped by the step: they only grow.
 TEST_F(MenuFixture, AnglesGrowPastOneTurn) {
-    menu_helicopters[0].rotor_angle = 255.5;
-    credits_angle = 255.75;
+    front_end.menu_helicopters[0].rotor_angle = 255.5;
+    front_end.credits_angle = 255.75;
     update_menu();
-    EXPECT_EQ(menu_helicopters[0].rotor_angle, (float)(255.5 + 1.2));
-    EXPECT_EQ(credits_angle, (float)256.25);
+    EXPECT_EQ(front_end.menu_helicopters[0].rotor_angle, (float)(255.5 + 1.2));
+    EXPECT_EQ(front_end.credits_angle, (float)256.25);
 }
 
 }  // namespace

@@ -6,8 +6,6 @@
 #include "platform/pads.h"
 #include "state.h"
 
-bool menu_keys_released = false;  // every menu key has been up since the last handled press; false at start-up
-
 constexpr double MENU_ROTOR_SPIN = 1.2;  // Controls-screen rotor turn per step, 256 units a turn
 constexpr double CREDITS_SPIN = 0.5;     // Credits picture turn per step
 
@@ -29,42 +27,47 @@ static bool any_menu_key_down() {
            any_pad(&Pad::back);
 }
 
+// The arrows, on the main menu only: each moves the highlight over the grid
+// and stops at the grid's edges, where the press is still the handled one.
+static void move_highlight(FrontEnd& menu) {
+    int& selection = menu.menu_selection;
+    if (menu_up()) {
+        if (selection % 2 == 1)
+            selection -= 1;
+        menu.menu_keys_released = false;
+    }
+    if (menu_down()) {
+        if (selection % 2 == 0)
+            selection += 1;
+        menu.menu_keys_released = false;
+    }
+    if (menu_left()) {
+        if (selection > 1)
+            selection -= 2;
+        menu.menu_keys_released = false;
+    }
+    if (menu_right()) {
+        if (selection < 4)
+            selection += 2;
+        menu.menu_keys_released = false;
+    }
+}
+
 // Handles the menu keys, one action per press: moves the highlight over the
 // grid, opens the sub-screens, starts matches and ends the game. A pad's
 // stand-ins share the one latch with the keys.
 void menu_input() {
+    FrontEnd& menu = front_end;
     if (!any_menu_key_down())
-        menu_keys_released = true;
-    if (!menu_keys_released)
+        menu.menu_keys_released = true;
+    if (!menu.menu_keys_released)
         return;
 
-    // Arrows move the highlight on the main menu only; it stops at the grid's edges.
-    if (GameState == STATE_MENU) {
-        if (menu_up()) {
-            if (menu_selection % 2 == 1)
-                menu_selection -= 1;
-            menu_keys_released = false;
-        }
-        if (menu_down()) {
-            if (menu_selection % 2 == 0)
-                menu_selection += 1;
-            menu_keys_released = false;
-        }
-        if (menu_left()) {
-            if (menu_selection > 1)
-                menu_selection -= 2;
-            menu_keys_released = false;
-        }
-        if (menu_right()) {
-            if (menu_selection < 4)
-                menu_selection += 2;
-            menu_keys_released = false;
-        }
-    }
+    if (GameState == STATE_MENU) move_highlight(menu);
 
     // Enter chooses the highlighted item; on a sub-screen that is the screen already shown.
     if (menu_enter()) {
-        switch (menu_selection) {
+        switch (menu.menu_selection) {
         case 0: GameState = STATE_OPTIONS; break;
         case 1: GameState = STATE_CONTROLS; break;
         case 2: GameState = STATE_ONE_PLAYER; reset_pending = true; break;
@@ -72,18 +75,18 @@ void menu_input() {
         case 4: GameState = STATE_CREDITS; break;
         case 5: GameState = STATE_QUIT; break;
         }
-        menu_keys_released = false;
+        menu.menu_keys_released = false;
     }
 
     // Esc quits from the Exit item, leaves a sub-screen, or else moves the highlight to Exit.
     if (menu_esc()) {
-        if (menu_selection == 5)
+        if (menu.menu_selection == 5)
             GameState = STATE_QUIT;
         else if (GameState == STATE_OPTIONS || GameState == STATE_CONTROLS || GameState == STATE_CREDITS)
             GameState = STATE_MENU;
         else
-            menu_selection = 5;
-        menu_keys_released = false;
+            menu.menu_selection = 5;
+        menu.menu_keys_released = false;
     }
 }
 
@@ -92,9 +95,9 @@ void menu_input() {
 void update_menu() {
     menu_input();
 
-    for (int i = 0; i < menu_cloud_count; i++) drift_cloud(menu_clouds[i]);
+    FrontEnd& menu = front_end;
+    for (int i = 0; i < menu.menu_cloud_count; i++) drift_cloud(menu.menu_clouds[i]);
 
-    for (int i = 0; i < 2; i++)
-        menu_helicopters[i].rotor_angle += MENU_ROTOR_SPIN;
-    credits_angle += CREDITS_SPIN;
+    for (MenuHelicopter& heli : menu.menu_helicopters) heli.rotor_angle += MENU_ROTOR_SPIN;
+    menu.credits_angle += CREDITS_SPIN;
 }
