@@ -46,7 +46,7 @@ TEST_F(SavedMatch, FieldsAreLaidOutLowByteFirst) {
     h.up = true;
     h.x = 1.5f;
     h.health = 0x010203;
-    h.bullets[0].sprite = bullet_sprite;
+    h.bullets[0].sprite = game_assets.bullet_sprite;
     const std::vector<uint8_t> bytes = save_match(match);
     EXPECT_EQ(bytes[UP], 1);
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + X, bytes.begin() + X + 4), (std::vector<uint8_t>{0, 0, 0xc0, 0x3f}));
