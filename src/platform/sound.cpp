@@ -5,7 +5,9 @@
 
 std::vector<SoundEvent>* sound_log = nullptr;
 
-// The samples the indices name, as the datafile loader handed them over.
+// The samples the indices name, as the datafile loader handed them over: one
+// set for the program's life, kept here because the sound card is one and its
+// callers (a match step's sounds, the menu) name samples by index alone.
 static DATAFILE* samples = nullptr;
 static int sample_count = 0;
 

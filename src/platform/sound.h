@@ -1,5 +1,6 @@
-// Every sample the game plays or stops goes through these two calls, so tests
-// can record what was heard and when.
+// The game's sound output: every sample it plays or stops goes through
+// play_sfx and stop_sfx, by its index among the samples use_samples was
+// handed, so tests can record what was heard and when.
 #pragma once
 
 #include <allegro.h>
