@@ -247,7 +247,7 @@ int run_logic_steps() {
 // One frame of whatever screen GameState shows; each routine ends the frame itself.
 void draw_frame() {
     if (in_match(GameState))
-        draw_match(match);
+        draw_match(match, recording_notice(recorder));
     else if (GameState == STATE_ONLINE)
         draw_online();
     else
@@ -425,7 +425,9 @@ static int verify_recording(const std::string& path) {
     set_color_depth(COLOUR_DEPTH);
     check_data_files();
     load_game_data();
-    const int status = verify_recording_file(path, stdout, stderr);
+    VerifyProgress progress;
+    progress.shown = isatty(STDERR_FILENO);  // a line that keeps saying how far it got
+    const int status = verify_recording_file(path, stdout, stderr, progress);
     unload_game_data();
     return status;
 }
@@ -453,11 +455,12 @@ static void choose_display(const Options& options) {
 int run_game(const Options& options) {
     if (options.verify) return verify_recording(options.replay);
     std::vector<RecordedMatch> recorded;
-    std::string error;
-    if (!options.replay.empty() && !read_recording(options.replay, recorded, error)) {
+    std::string error, cut_note;
+    if (!options.replay.empty() && !read_recording(options.replay, recorded, error, &cut_note)) {
         std::fprintf(stderr, "rotorduel: cannot replay %s\n", error.c_str());
         return EXIT_FAILURE;
     }
+    if (!cut_note.empty()) std::fprintf(stderr, "rotorduel: %s; it is shown up to there\n", cut_note.c_str());
     if (!options.record.empty() && !record_session(options.record, error)) {
         std::fprintf(stderr, "rotorduel: cannot record to %s\n", error.c_str());
         return EXIT_FAILURE;
