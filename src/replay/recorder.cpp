@@ -8,18 +8,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/file_kind.h"
 #include "replay/replay.h"
 
 namespace {
-
-// What a file that is not a regular one is, for the message refusing it.
-const char* what_it_is(mode_t mode) {
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-    if (S_ISSOCK(mode)) return "a socket";
-    if (S_ISDIR(mode)) return "a folder";
-    return "not a plain file";
-}
 
 // The reason of a failed write, in a few words for the screen.
 const char* short_reason(int error) {
@@ -93,12 +85,12 @@ bool open_recorder(Recorder& rec, const std::string& path, std::string& error) {
         error = path + ": " + (errno == ENXIO ? "not a regular file (a FIFO or device nobody reads)" : std::strerror(errno));
         return false;
     }
-    struct stat info;
+    struct stat info = {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ftruncate(fd, 0) != 0) {
         const int why = errno;
         error = path + ": " +
                 (S_ISREG(info.st_mode) ? std::string(std::strerror(why))
-                                       : std::string("not a regular file but ") + what_it_is(info.st_mode) +
+                                       : std::string("not a regular file but ") + file_kind(info.st_mode) +
                                              "; recordings are written to regular files");
         close(fd);
         return false;
