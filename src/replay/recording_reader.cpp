@@ -204,7 +204,8 @@ const RecordingItem& RecordingReader::read_checksum(uint8_t tag, ByteReader& r) 
     if (step < last_check_) return fault("checksums out of order: " + step_text(step) + " after " + step_text(last_check_));
     if (step % REPLAY_CHECK_INTERVAL != 0) return fault("a checksum for " + step_text(step) + ", which is not a checked step");
     if (step > last_check_ + REPLAY_CHECK_INTERVAL)
-        return fault("no checksum for " + step_text(last_check_ + REPLAY_CHECK_INTERVAL));
+        return fault("a checksum for " + step_text(step) + " out of order: " +
+                     step_text(last_check_ + REPLAY_CHECK_INTERVAL) + " has none before it");
     last_check_ = step;
     last_check_sum_ = checksum;
     return item(RecordingItem::CHECK, r.at());
