@@ -83,7 +83,7 @@ if ! mount -t tmpfs -o size=8k tmpfs "$E2E_WORK/disk" 2> /dev/null; then
   echo "recording targets refused, $KILLS kills verified; no full disk here (cannot mount a tmpfs)"
   exit 0
 fi
-trap 'umount -l "$E2E_WORK/disk" 2>/dev/null; e2e_cleanup' EXIT
+trap 'kept=$?; umount -l "$E2E_WORK/disk" 2>/dev/null; (exit $kept); e2e_cleanup' EXIT
 : > "$E2E_WORK/game.log"
 e2e_start_game "$(launcher full --record "$E2E_WORK/disk/session.rdr")"
 first_match_then_second
