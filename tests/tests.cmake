@@ -36,6 +36,8 @@ target_include_directories(test_data PRIVATE ${CMAKE_SOURCE_DIR}/fuzz)
 add_dependencies(test_data rotorduel-datgen dattool)
 # The colour measures the generator's art is judged by.
 target_include_directories(test_data PRIVATE ${CMAKE_SOURCE_DIR}/tools)
+# The recording tests give --verify a terminal of its own (openpty).
+target_link_libraries(test_replay PRIVATE util)
 # The handshake tests start the game itself.
 add_dependencies(test_online rotorduel)
 

@@ -104,6 +104,7 @@ if(NOT ROTORDUEL_SANITIZE)
   # of the game comes from its library as built.
   add_fuzzer(replay_fuzz TARGET replay_fuzzer TEST fuzz_replay_reader
     SOURCES ${CMAKE_SOURCE_DIR}/fuzz/replay_fuzz.cpp ${CMAKE_SOURCE_DIR}/src/replay/replay.cpp
+            ${CMAKE_SOURCE_DIR}/src/replay/recording_reader.cpp ${CMAKE_SOURCE_DIR}/src/replay/recorder.cpp
             ${CMAKE_SOURCE_DIR}/src/dogfight/snapshot.cpp ${CMAKE_SOURCE_DIR}/src/dogfight/controls.cpp
     HEADERS ${CMAKE_SOURCE_DIR}/src/replay/replay.h ${CMAKE_SOURCE_DIR}/src/dogfight/match.h
     DEPENDS rotorduel_core

@@ -158,10 +158,11 @@ int run_logic_steps(Loop& loop, Match& match) {
     return steps;
 }
 
-// One frame of whatever screen GameState shows; each routine ends the frame itself.
-void draw_frame(const Match& match) {
+// One frame of whatever screen GameState shows; each routine ends the frame
+// itself. A match carries the recording's notice when writing it failed.
+void draw_frame(const Loop& loop, const Match& match) {
     if (in_match(GameState))
-        draw_match(match);
+        draw_match(match, recording_notice(loop.recorder));
     else if (GameState == STATE_ONLINE)
         draw_online();
     else
@@ -197,7 +198,7 @@ void main_loop_pass(Loop& loop, Match& match) {
         GameState = STATE_QUIT;
     }
     if (steps > 0 || !frame_on_screen || window_changed || GameState == STATE_QUIT) {
-        draw_frame(match);
+        draw_frame(loop, match);
         frame_on_screen = true;
     }
 }

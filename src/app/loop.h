@@ -75,8 +75,9 @@ void logic_step(Loop& loop, Match& match);
 // tick is ever dropped.
 int run_logic_steps(Loop& loop, Match& match);
 
-// Draws one frame: the match in the two match states, the front end otherwise.
-void draw_frame(const Match& match);
+// Draws one frame: the match in the two match states (with the recording's
+// notice when writing it failed), the front end otherwise.
+void draw_frame(const Loop& loop, const Match& match);
 
 // One pass of the main loop: the pending logic steps, a close request or quit
 // signal, then one frame if at least one step ran, no frame had been drawn

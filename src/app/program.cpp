@@ -22,7 +22,7 @@ void start_up() { start_up(DisplaySettings(), match, the_loop.heard); }
 void set_up_game() { set_up_game(match, the_loop.heard); }
 void logic_step() { logic_step(the_loop, match); }
 int run_logic_steps() { return run_logic_steps(the_loop, match); }
-void draw_frame() { draw_frame(match); }
+void draw_frame() { draw_frame(the_loop, match); }
 void main_loop_pass() { main_loop_pass(the_loop, match); }
 void main_loop() { main_loop(the_loop, match); }
 
@@ -43,11 +43,12 @@ void show_recording(std::vector<RecordedMatch> matches) { start_playback(the_loo
 int run_game(const Options& options) {
     if (options.verify) return verify_recording(options.replay);
     std::vector<RecordedMatch> recorded;
-    std::string error;
-    if (!options.replay.empty() && !read_recording(options.replay, recorded, error)) {
+    std::string error, cut_note;
+    if (!options.replay.empty() && !read_recording(options.replay, recorded, error, &cut_note)) {
         std::fprintf(stderr, "rotorduel: cannot replay %s\n", error.c_str());
         return EXIT_FAILURE;
     }
+    if (!cut_note.empty()) std::fprintf(stderr, "rotorduel: %s; it is shown up to there\n", cut_note.c_str());
     if (!options.record.empty() && !record_session(options.record, error)) {
         std::fprintf(stderr, "rotorduel: cannot record to %s\n", error.c_str());
         return EXIT_FAILURE;

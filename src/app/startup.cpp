@@ -178,7 +178,9 @@ int verify_recording(const std::string& path) {
     set_color_depth(COLOUR_DEPTH);
     check_data_files();
     load_game_data();
-    const int status = verify_recording_file(path, stdout, stderr);
+    VerifyProgress progress;
+    progress.shown = isatty(STDERR_FILENO);  // a line that keeps saying how far it got
+    const int status = verify_recording_file(path, stdout, stderr, progress);
     unload_game_data();
     return status;
 }

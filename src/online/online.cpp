@@ -410,7 +410,8 @@ void draw_online() {
         break;
     case Phase::playing: {
         const bool quiet = now_ms() - s.last_heard_ms > QUIET_NOTICE_MS;
-        draw_match(s.rollback.match, quiet ? "Waiting for the other player..." : nullptr);
+        draw_match(s.rollback.match, quiet ? "Waiting for the other player..."
+                                     : s.recorder ? recording_notice(*s.recorder) : nullptr);
         break;
     }
     case Phase::ended:

@@ -1,8 +1,12 @@
 // The player's display choices between runs: a small text file under the
 // XDG config folder, written whole to a new file and renamed over the old,
-// so a crash or a full disk never leaves half a file.
+// so a crash or a full disk never leaves half a file. The new file is made
+// afresh with a name nobody can guess, so no planted link is followed; a
+// settings file that is itself a link has the file it names replaced, and
+// stays a link.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 // What the player chose for the picture: fullscreen or a window, and how many
@@ -18,17 +22,23 @@ constexpr int MOST_SCALE = 8;  // the largest --scale; 6400x4800 already outgrow
 // when that is unset or not absolute; empty when neither can be found.
 std::string settings_path();
 
-// Reads the settings at path into settings. A missing file leaves the
+// Reads the settings at path into settings, opened without blocking. A
+// FIFO, a device or a folder there is passed over with a warning. A missing file leaves the
 // defaults and says nothing. A damaged one (a line that is not `name =
 // value`, a value out of range, a file too long to be ours) leaves the
 // defaults, and warning says what is wrong; names the game does not know are
 // passed over. Returns whether the file was read.
 bool read_settings(const std::string& path, DisplaySettings& settings, std::string& warning);
 
-// Writes settings to path, making its folder when missing; false with what
-// went wrong in error, the old file left as it was.
+// Writes settings to path (to the file it names, when it is a symlink),
+// making its folder when missing, synced to the disk; false with what went
+// wrong in error, the old file left as it was.
 bool write_settings(const std::string& path, const DisplaySettings& settings, std::string& error);
 
-// Writes settings to settings_path() for the next run; when that fails, says
-// so in one line on standard error and the game goes on.
+// Writes settings to path for the next run; when that fails, says so in one
+// line on err, once a run for each reason (a read-only folder is warned
+// about once), and the game goes on.
+void remember_settings_at(const std::string& path, const DisplaySettings& settings, FILE* err);
+
+// remember_settings_at with settings_path() and standard error.
 void remember_settings(const DisplaySettings& settings);

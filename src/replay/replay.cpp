@@ -1,195 +1,146 @@
-// Recorded matches: the file's reader and writer, and running a recorded
-// match again to check it.
+// Recorded matches: whole recordings read into matches, and running a
+// recorded match again to check it, one match or a whole file as a stream.
 #include "replay/replay.h"
 
-#include <cerrno>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cinttypes>
-#include <cstring>
-#include <fstream>
-#include <iterator>
+#include <deque>
 
 #include "state.h"
 
 namespace {
 
-const char MAGIC[8] = {'R', 'D', 'R', 'E', 'P', 'L', 'A', 'Y'};
-constexpr size_t LARGEST_START = 1 << 16;  // bytes of a saved match: some 4 KB, this leaves room
-
-// Reads the fields of a recording from bytes, stopping at the first fault.
-struct Reader {
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-    std::string fault;  // empty while all is well
-
-    bool failed(const std::string& why) {
-        if (fault.empty()) fault = why + " (at byte " + std::to_string(at) + ")";
-        return false;
-    }
-    bool byte(uint8_t& b) {
-        if (at >= size) return failed("it is cut short");
-        b = data[at++];
-        return true;
-    }
-    bool fixed(uint64_t& value, int bytes) {
-        if (size - at < static_cast<size_t>(bytes)) return failed("it is cut short");
-        value = 0;
-        for (int i = 0; i < bytes; i++) value |= static_cast<uint64_t>(data[at++]) << (8 * i);
-        return true;
-    }
-    // A varint of at most 35 bits, at most `largest`.
-    bool count(long& value, long largest) {
-        uint64_t v = 0;
-        for (int shift = 0;; shift += 7) {
-            uint8_t b = 0;
-            if (!byte(b)) return false;
-            if (shift == 35) return failed("a number is too long");
-            v |= static_cast<uint64_t>(b & 0x7f) << shift;
-            if (!(b & 0x80)) break;
-        }
-        if (v > static_cast<uint64_t>(largest)) return failed("a number is out of range");
-        value = static_cast<long>(v);
-        return true;
-    }
-};
-
-bool read_match(Reader& r, RecordedMatch& m) {
-    uint8_t kind = 0;
-    if (!r.byte(kind)) return false;
-    if (kind != STATE_ONE_PLAYER && kind != STATE_TWO_PLAYER) return r.failed("a match of an unknown kind");
-    m.kind = kind;
-    long length = 0;
-    if (!r.count(length, LARGEST_START)) return false;
-    if (r.size - r.at < static_cast<size_t>(length)) return r.failed("it is cut short");
-    m.start.assign(r.data + r.at, r.data + r.at + length);
-    Match scratch;
-    if (!load_match(m.start, scratch)) return r.failed("a match starts from a state this game cannot load");
-    r.at += length;
-    m.steps = 0;
+// Reads records into matches until the file ends, is cut or is found damaged;
+// returns that last item. A cut match is kept with what it has up to the cut.
+const RecordingItem& collect(RecordingReader& reader, std::vector<RecordedMatch>& matches) {
     for (;;) {
-        uint8_t tag = 0;
-        if (!r.byte(tag)) return r.failed("a match has no end");
-        if (tag == 'I') {
-            long steps = 0;
-            uint64_t input = 0;
-            if (!r.count(steps, REPLAY_LONGEST_MATCH) || !r.fixed(input, 2)) return false;
-            if (steps == 0) return r.failed("a run of no steps");
-            if (input >> INPUT_BITS) return r.failed("an input record with unknown keys");
-            if (m.steps + steps > REPLAY_LONGEST_MATCH) return r.failed("a match is too long");
-            m.runs.push_back({static_cast<uint16_t>(input), steps});
-            m.steps += steps;
-        } else if (tag == 'C' || tag == 'E') {
-            long step = 0;
-            uint64_t checksum = 0;
-            if (!r.count(step, REPLAY_LONGEST_MATCH) || !r.fixed(checksum, 8)) return false;
-            const StepChecksum* last = m.checks.empty() ? nullptr : &m.checks.back();
-            if (tag == 'E') {
-                if (step != m.steps) return r.failed("a match ends at another step than its inputs");
-                // A match that ends on a checked step has that checksum twice.
-                if (last && last->step == step) {
-                    if (last->checksum != checksum) return r.failed("two checksums for one step");
-                } else {
-                    if (last && last->step > step) return r.failed("checksums out of order");
-                    m.checks.push_back({step, checksum});
-                }
-                return true;
+        const RecordingItem& item = reader.next();
+        RecordedMatch* m = matches.empty() ? nullptr : &matches.back();
+        switch (item.type) {
+        case RecordingItem::MATCH:
+            matches.push_back(RecordedMatch{item.kind, item.start, {}, {}, 0});
+            break;
+        case RecordingItem::RUN:
+            m->runs.push_back(item.run);
+            m->steps += item.run.steps;
+            break;
+        case RecordingItem::END:
+            // A match that ends on a checked step has that checksum twice: kept once.
+            if (!m->checks.empty() && m->checks.back().step == item.check.step) break;
+            m->checks.push_back(item.check);
+            break;
+        case RecordingItem::CHECK:
+            m->checks.push_back(item.check);
+            break;
+        case RecordingItem::CUT:
+            // (A match cut inside its own start was never added.)
+            if (m && reader.match() == static_cast<long>(matches.size())) {
+                m->cut = true;
+                while (!m->checks.empty() && m->checks.back().step > m->steps) m->checks.pop_back();
             }
-            if (last && step <= last->step) return r.failed("checksums out of order");
-            m.checks.push_back({step, checksum});
-        } else {
-            return r.failed("an unknown record");
+            return item;
+        default:
+            return item;
         }
     }
-}
-
-// Writes a varint.
-void put_count(FILE* f, long value) {
-    uint64_t v = static_cast<uint64_t>(value);
-    do {
-        uint8_t b = v & 0x7f;
-        v >>= 7;
-        if (v) b |= 0x80;
-        std::fputc(b, f);
-    } while (v);
-}
-
-void put_fixed(FILE* f, uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; i++) std::fputc(static_cast<int>(value >> (8 * i) & 0xff), f);
-}
-
-// Writes the run of equal inputs gathered so far.
-void flush_run(Recorder& rec) {
-    if (rec.run_steps == 0) return;
-    std::fputc('I', rec.file);
-    put_count(rec.file, rec.run_steps);
-    put_fixed(rec.file, rec.run_input, 2);
-    rec.run_steps = 0;
-}
-
-void put_checksum(Recorder& rec, char tag, const Match& m) {
-    std::fputc(tag, rec.file);
-    put_count(rec.file, rec.steps);
-    put_fixed(rec.file, match_checksum(m), 8);
 }
 
 const char* kind_name(int kind) { return kind == STATE_ONE_PLAYER ? "against the computer" : "two players"; }
+
+// Runs one recorded match step by step, checking each recorded checksum as
+// the match reaches the step it names.
+class MatchChecker {
+public:
+    bool start(int kind, const std::vector<uint8_t>& start) {
+        pending_.clear();
+        verdict_ = MatchVerdict{false, false, 0, 0, 0};
+        heard_ = MatchEvents();
+        heard_.game_state = kind;
+        if (!load_match(start, match_)) return false;
+        new_match(match_, kind, heard_);
+        verdict_.set_up = verdict_.agrees = true;
+        return true;
+    }
+    // A recorded checksum: compared at once when the match stands at its
+    // step, or when it gets there. One for a step already passed cannot be
+    // confirmed: it counts as differing.
+    void expect(const StepChecksum& check) {
+        if (check.step == verdict_.steps)
+            compare(check);
+        else if (check.step > verdict_.steps)
+            pending_.push_back(check);
+        else
+            differs(check.step);
+    }
+    void run(uint16_t input_bits, long steps) {
+        const MatchInput input = unpack_input(input_bits);
+        for (long n = 0; n < steps; n++) {
+            heard_.sounds.clear();
+            update_match(match_, input, heard_);
+            verdict_.steps++;
+            if (!pending_.empty() && pending_.front().step == verdict_.steps) {
+                compare(pending_.front());
+                pending_.pop_front();
+            }
+        }
+    }
+    // The verdict; checksums left for steps the match never reached differ
+    // when the match is whole.
+    MatchVerdict finish(bool whole) {
+        if (whole && !pending_.empty()) differs(pending_.front().step);
+        verdict_.checksum = match_checksum(match_);
+        return verdict_;
+    }
+    bool agrees() const { return verdict_.agrees; }
+    long steps() const { return verdict_.steps; }
+
+private:
+    void compare(const StepChecksum& check) {
+        if (match_checksum(match_) != check.checksum) differs(check.step);
+    }
+    void differs(long step) {
+        if (!verdict_.agrees) return;
+        verdict_.agrees = false;
+        verdict_.differs_at = step;
+    }
+
+    Match match_;
+    MatchEvents heard_;
+    std::deque<StepChecksum> pending_;  // checksums read ahead of the steps they name
+    MatchVerdict verdict_{};
+};
 
 }  // namespace
 
 bool parse_recording(const uint8_t* data, size_t size, std::vector<RecordedMatch>& matches, std::string& error) {
     matches.clear();
-    if (size < sizeof MAGIC + 2 || std::memcmp(data, MAGIC, sizeof MAGIC) != 0) {
-        error = "not a Rotor Duel recording";
-        return false;
-    }
-    Reader r{data, size, sizeof MAGIC, {}};
-    uint64_t format = 0;
-    r.fixed(format, 2);
-    if (format > REPLAY_FORMAT) {
-        error = "recorded by a newer version of Rotor Duel (format " + std::to_string(format) +
-                "; this version reads format " + std::to_string(REPLAY_FORMAT) + ")";
-        return false;
-    }
-    if (format == 0) {
-        error = "damaged: format 0 was never written";
-        return false;
-    }
-    while (r.at < r.size) {
-        uint8_t tag = 0;
-        r.byte(tag);
-        if (tag != 'M') {
-            r.at--;
-            r.failed("a record outside a match");
-            break;
-        }
-        RecordedMatch m;
-        if (!read_match(r, m)) break;
-        matches.push_back(std::move(m));
-    }
-    if (!r.fault.empty()) {
-        error = "damaged or cut short: " + r.fault + ", in match " + std::to_string(matches.size() + 1);
-        matches.clear();
-        return false;
-    }
-    return true;
+    RecordingReader reader(data, size);
+    if (!reader.read_header(error)) return false;
+    const RecordingItem& last = collect(reader, matches);
+    if (last.type == RecordingItem::DONE) return true;
+    error = last.message;
+    matches.clear();
+    return false;
 }
 
-bool read_recording(const std::string& path, std::vector<RecordedMatch>& matches, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": " + std::strerror(errno);
-        return false;
+bool read_recording(const std::string& path, std::vector<RecordedMatch>& matches, std::string& error,
+                    std::string* cut_note) {
+    matches.clear();
+    RecordingReader reader;
+    if (!reader.open(path, error)) return false;
+    const RecordingItem& last = collect(reader, matches);
+    if (last.type == RecordingItem::DONE) return true;
+    if (last.type == RecordingItem::CUT && !matches.empty()) {
+        if (cut_note) *cut_note = path + ": " + last.message;
+        return true;
     }
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = path + ": it could not be read";
-        return false;
-    }
-    if (!parse_recording(bytes.data(), bytes.size(), matches, error)) {
-        error = path + ": " + error;
-        return false;
-    }
-    return true;
+    error = path + ": " + last.message;
+    matches.clear();
+    return false;
 }
 
 bool start_recorded_match(const RecordedMatch& recorded, Match& m, MatchEvents& heard) {
@@ -199,110 +150,179 @@ bool start_recorded_match(const RecordedMatch& recorded, Match& m, MatchEvents& 
 }
 
 MatchVerdict verify_match(const RecordedMatch& recorded) {
-    MatchVerdict verdict{false, false, 0, 0, 0};
-    Match m;
-    MatchEvents heard;
-    heard.game_state = recorded.kind;
-    if (!start_recorded_match(recorded, m, heard)) return verdict;
-    verdict.set_up = verdict.agrees = true;
-    size_t next_check = 0;
-    for (const InputRun& run : recorded.runs) {
-        const MatchInput input = unpack_input(run.input);
-        for (long n = 0; n < run.steps; n++) {
-            heard.sounds.clear();
-            update_match(m, input, heard);
-            verdict.steps++;
-            if (next_check < recorded.checks.size() && recorded.checks[next_check].step == verdict.steps) {
-                if (match_checksum(m) != recorded.checks[next_check].checksum && verdict.agrees) {
-                    verdict.agrees = false;
-                    verdict.differs_at = verdict.steps;
-                }
-                next_check++;
-            }
-        }
-    }
-    verdict.checksum = match_checksum(m);
-    return verdict;
+    MatchChecker checker;
+    if (!checker.start(recorded.kind, recorded.start)) return MatchVerdict{false, false, 0, 0, 0};
+    for (const StepChecksum& check : recorded.checks) checker.expect(check);
+    for (const InputRun& run : recorded.runs) checker.run(run.input, run.steps);
+    return checker.finish(!recorded.cut);
 }
 
-int verify_recording_file(const std::string& path, FILE* out, FILE* err) {
-    std::vector<RecordedMatch> matches;
-    std::string error;
-    if (!read_recording(path, matches, error)) {
-        std::fprintf(err, "rotorduel: %s\n", error.c_str());
+namespace {
+
+// The signal that stopped --verify, 0 before one comes. Global because a
+// signal handler can reach nothing else.
+volatile sig_atomic_t verify_stop_signal = 0;
+
+void note_stop_signal(int sig) {
+    if (!verify_stop_signal) verify_stop_signal = sig;
+}
+
+// Ctrl+C and SIGTERM note themselves while a file is verified, so that the
+// check stops between steps and says where; the handlers before come back after.
+class StopSignals {
+public:
+    StopSignals() {
+        verify_stop_signal = 0;
+        struct sigaction action = {};
+        action.sa_handler = note_stop_signal;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &old_int_);
+        sigaction(SIGTERM, &action, &old_term_);
+    }
+    ~StopSignals() {
+        sigaction(SIGINT, &old_int_, nullptr);
+        sigaction(SIGTERM, &old_term_, nullptr);
+    }
+    int signal() const { return verify_stop_signal; }
+
+private:
+    struct sigaction old_int_ = {}, old_term_ = {};
+};
+
+constexpr long STEPS_BETWEEN_LOOKS = 4096;  // steps run between looks at the clock and the signals
+
+// The file verified as a stream: each match run as its records come, its
+// line written when it ends, the first fault said and the check ended there.
+class FileVerifier {
+public:
+    FileVerifier(const std::string& path, FILE* out, FILE* err, const VerifyProgress& progress)
+        : path_(path), out_(out), err_(err), progress_(progress) {}
+
+    int run() {
+        std::string error;
+        if (!reader_.open(path_, error)) return said("%s", error.c_str());
+        last_shown_ = std::chrono::steady_clock::now();
+        for (;;) {
+            const RecordingItem& item = reader_.next();
+            const int status = take(item);
+            if (status >= 0) return status;
+        }
+    }
+
+private:
+    // One record; the status to end with, or -1 to go on.
+    int take(const RecordingItem& item) {
+        switch (item.type) {
+        case RecordingItem::MATCH:
+            kind_ = item.kind;
+            started_ = reader_.match();
+            if (!checker_.start(item.kind, item.start))
+                return said("%s: match %ld starts from a match this game cannot set up", path_.c_str(), reader_.match());
+            return -1;
+        case RecordingItem::CHECK:
+            checker_.expect(item.check);
+            return checker_.agrees() ? -1 : differs(checker_.finish(false));
+        case RecordingItem::RUN:
+            return run_steps(item.run);
+        case RecordingItem::END:
+            return match_ended(item.check);
+        case RecordingItem::DONE:
+            clear_progress();
+            return std::fflush(out_) == 0 && !std::ferror(out_) ? 0 : 1;
+        case RecordingItem::CUT:
+            return cut(item.message);
+        case RecordingItem::FAULT:
+            break;
+        }
+        return said("%s: %s", path_.c_str(), item.message.c_str());
+    }
+
+    int run_steps(const InputRun& run) {
+        for (long done = 0; done < run.steps;) {
+            const long n = std::min(STEPS_BETWEEN_LOOKS, run.steps - done);
+            checker_.run(run.input, n);
+            done += n;
+            if (!checker_.agrees()) return differs(checker_.finish(false));
+            if (stop_.signal()) return stopped();
+            show_progress();
+        }
+        return -1;
+    }
+
+    int match_ended(const StepChecksum& end) {
+        checker_.expect(end);
+        const MatchVerdict verdict = checker_.finish(true);
+        if (!verdict.agrees) return differs(verdict);
+        clear_progress();
+        std::fprintf(out_, "match %ld: %s, %ld steps, checksum %016" PRIx64 "\n", reader_.match(), kind_name(kind_),
+                     verdict.steps, verdict.checksum);
+        return -1;
+    }
+
+    int cut(const std::string& message) {
+        // (Cut inside its start, the match was never set up.)
+        if (started_ != reader_.match()) return said("%s: %s", path_.c_str(), message.c_str());
+        const MatchVerdict verdict = checker_.finish(false);
+        if (!verdict.agrees) return differs(verdict);
+        return said("%s: %s; its %ld steps up to there agree with their checksums", path_.c_str(), message.c_str(),
+                    verdict.steps);
+    }
+
+    int differs(const MatchVerdict& verdict) {
+        return said("%s: match %ld differs from its recording at step %ld", path_.c_str(), reader_.match(),
+                    verdict.differs_at);
+    }
+
+    int stopped() {
+        said("%s: stopped at match %ld, step %ld", path_.c_str(), reader_.match(), reader_.steps());
+        return 128 + stop_.signal();
+    }
+
+    // A message on err, after the matches' lines so far; status 1.
+    template <typename... Args>
+    int said(const char* format, Args... args) {
+        clear_progress();
+        std::fflush(out_);
+        std::fprintf(err_, "rotorduel: ");
+        std::fprintf(err_, format, args...);
+        std::fprintf(err_, "\n");
         return 1;
     }
-    for (size_t i = 0; i < matches.size(); i++) {
-        const RecordedMatch& recorded = matches[i];
-        const MatchVerdict verdict = verify_match(recorded);
-        if (!verdict.set_up) {
-            std::fprintf(err, "rotorduel: %s: match %zu starts from a match this game cannot set up\n", path.c_str(),
-                         i + 1);
-            return 1;
-        }
-        if (!verdict.agrees) {
-            std::fprintf(err, "rotorduel: %s: match %zu differs from its recording at step %ld\n", path.c_str(), i + 1,
-                         verdict.differs_at);
-            return 1;
-        }
-        std::fprintf(out, "match %zu: %s, %ld steps, checksum %016" PRIx64 "\n", i + 1, kind_name(recorded.kind),
-                     verdict.steps, verdict.checksum);
+
+    // "match 3, step 120000, 42%" in place on the terminal, now and then.
+    void show_progress() {
+        if (!progress_.shown) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_shown_ < std::chrono::milliseconds(progress_.every_ms)) return;
+        last_shown_ = now;
+        std::fprintf(err_, "\rmatch %ld, step %ld", reader_.match(), checker_.steps());
+        if (reader_.size()) std::fprintf(err_, ", %d%%", static_cast<int>(reader_.bytes_read() * 100 / reader_.size()));
+        std::fprintf(err_, "\033[K");
+        std::fflush(err_);
+        line_shown_ = true;
     }
-    return std::fflush(out) == 0 && !std::ferror(out) ? 0 : 1;
-}
-
-bool open_recorder(Recorder& rec, const std::string& path, std::string& error) {
-    rec = Recorder();
-    rec.file = std::fopen(path.c_str(), "wb");
-    if (!rec.file) {
-        error = path + ": " + std::strerror(errno);
-        return false;
+    void clear_progress() {
+        if (!line_shown_) return;
+        std::fprintf(err_, "\r\033[K");
+        std::fflush(err_);
+        line_shown_ = false;
     }
-    std::fwrite(MAGIC, 1, sizeof MAGIC, rec.file);
-    put_fixed(rec.file, REPLAY_FORMAT, 2);
-    return true;
-}
 
-void record_match_start(Recorder& rec, const Match& before_setup, int kind) {
-    if (!rec.file) return;
-    const std::vector<uint8_t> start = save_match(before_setup);
-    std::fputc('M', rec.file);
-    std::fputc(kind, rec.file);
-    put_count(rec.file, static_cast<long>(start.size()));
-    std::fwrite(start.data(), 1, start.size(), rec.file);
-    rec.in_match = true;
-    rec.steps = 0;
-    rec.run_steps = 0;
-}
+    const std::string& path_;
+    FILE* out_;
+    FILE* err_;
+    VerifyProgress progress_;
+    RecordingReader reader_;
+    MatchChecker checker_;
+    StopSignals stop_;
+    int kind_ = 0;
+    long started_ = 0;  // the last match set up
+    std::chrono::steady_clock::time_point last_shown_;
+    bool line_shown_ = false;
+};
 
-void record_step(Recorder& rec, const MatchInput& input, const Match& after) {
-    if (!rec.file || !rec.in_match) return;
-    const uint16_t bits = pack_input(input);
-    if (rec.run_steps > 0 && bits != rec.run_input) flush_run(rec);
-    rec.run_input = bits;
-    rec.run_steps++;
-    rec.steps++;
-    if (rec.steps % REPLAY_CHECK_INTERVAL == 0) put_checksum(rec, 'C', after);
-    // A match longer than a recording may hold is kept up to there.
-    if (rec.steps == REPLAY_LONGEST_MATCH) record_match_end(rec, after);
-}
+}  // namespace
 
-void record_match_end(Recorder& rec, const Match& last) {
-    if (!rec.file || !rec.in_match) return;
-    flush_run(rec);
-    put_checksum(rec, 'E', last);
-    rec.in_match = false;
-    std::fflush(rec.file);
-}
-
-bool close_recorder(Recorder& rec, std::string& error) {
-    if (!rec.file) return true;
-    const bool written = !std::ferror(rec.file);
-    const bool closed = std::fclose(rec.file) == 0;
-    rec.file = nullptr;
-    if (!written || !closed) {
-        error = "the recording could not be written completely";
-        return false;
-    }
-    return true;
+int verify_recording_file(const std::string& path, FILE* out, FILE* err, const VerifyProgress& progress) {
+    return FileVerifier(path, out, err, progress).run();
 }

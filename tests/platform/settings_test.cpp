@@ -1,13 +1,22 @@
-// The display settings file: where it lives, what it reads and refuses, and
-// that writing it never leaves a half-written file in its place.
+// The display settings file: where it lives, what it reads and refuses,
+// that writing it never leaves a half-written file in its place, and what
+// becomes of every kind of path it may find: links, planted links, FIFOs,
+// devices, folders, unreadable files and read-only folders.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <set>
 #include <sstream>
 
 #include "scratch_dir.h"
+#include "small_filesystem.h"
 #include "platform/settings.h"
 
 namespace {
@@ -140,20 +149,181 @@ TEST(Settings, ReadsGoodFilesAndIgnoresDamagedOnesWithAWarning) {
 
 TEST(Settings, AFailedWriteLeavesTheOldFileWhole) {
     ScratchDir dir("settings");
-    const std::string path = dir.file("settings.conf");
     std::string error;
-    ASSERT_TRUE(write_settings(path, DisplaySettings{true, 2}, error));
-    const std::string before = read_file(path);
-    // The new file cannot be made: a folder stands where it would go.
-    ASSERT_EQ(mkdir((path + ".new").c_str(), 0700), 0);
-    EXPECT_FALSE(write_settings(path, DisplaySettings{false, 1}, error));
-    EXPECT_NE(error.find("settings.conf.new"), std::string::npos) << error;
-    EXPECT_EQ(read_file(path), before);
     // A folder where the config folder should be.
     write_file(dir.file("blocked"), "");
     EXPECT_FALSE(write_settings(dir.file("blocked/rotorduel/settings.conf"), DisplaySettings{}, error));
     EXPECT_NE(error.find("blocked"), std::string::npos) << error;
     EXPECT_FALSE(write_settings("", DisplaySettings{}, error));
+}
+
+// ---- What the settings path may be ----
+
+const char OLD_TEXT[] = "fullscreen = yes\nscale = 2\n";
+
+bool is_link_to(const std::string& path, const std::string& target) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return false;
+    char to[4096] = "";
+    const ssize_t n = readlink(path.c_str(), to, sizeof to - 1);
+    return n > 0 && target == std::string(to, static_cast<size_t>(n));
+}
+
+mode_t type_of(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0 ? info.st_mode & S_IFMT : 0;
+}
+
+// The names in a folder, so that nothing is left beside the file.
+std::set<std::string> names_in(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
+    return names;
+}
+
+// The scene a case sets: the config folder (conf/rotorduel) and another
+// folder elsewhere (a dotfiles folder), and the path in the first.
+struct Scene {
+    std::string folder, path, elsewhere;
+    std::unique_ptr<SmallFilesystem> mount;
+};
+
+struct PathCase {
+    const char* situation;
+    std::function<bool(Scene&)> set_up;  // false: cannot be set up on this machine
+    bool read;                           // read_settings takes it, as OLD_TEXT
+    const char* warning;                 // part of the one warning; "" for none
+    bool written;                        // write_settings replaces it
+    std::function<void(const Scene&)> after;  // every file involved, after the write
+};
+
+const PathCase path_cases[] = {
+    {"missing", [](Scene&) { return true; }, false, "", true,
+     [](const Scene& s) { EXPECT_EQ(type_of(s.path), S_IFREG); }},
+    {"a plain file", [](Scene& s) { write_file(s.path, OLD_TEXT); return true; }, true, "", true,
+     [](const Scene& s) { EXPECT_EQ(type_of(s.path), S_IFREG); }},
+    {"a symlink to a file in another folder",
+     [](Scene& s) {
+         write_file(s.elsewhere + "/rotorduel.conf", OLD_TEXT);
+         return symlink((s.elsewhere + "/rotorduel.conf").c_str(), s.path.c_str()) == 0;
+     },
+     true, "", true,
+     [](const Scene& s) {
+         EXPECT_TRUE(is_link_to(s.path, s.elsewhere + "/rotorduel.conf")) << "the link stays";
+         EXPECT_EQ(names_in(s.elsewhere), std::set<std::string>{"rotorduel.conf"});
+     }},
+    {"a relative symlink to a file in another folder",
+     [](Scene& s) {
+         write_file(s.elsewhere + "/rotorduel.conf", OLD_TEXT);
+         return symlink("../../dotfiles/rotorduel.conf", s.path.c_str()) == 0;
+     },
+     true, "", true,
+     [](const Scene& s) {
+         EXPECT_TRUE(is_link_to(s.path, "../../dotfiles/rotorduel.conf"));
+         DisplaySettings there;
+         std::string warning;
+         EXPECT_TRUE(read_settings(s.elsewhere + "/rotorduel.conf", there, warning)) << warning;
+         EXPECT_EQ(there.scale, 5) << "the file the link names is written";
+     }},
+    {"a planted .new link to someone's file",
+     [](Scene& s) {
+         write_file(s.path, OLD_TEXT);
+         write_file(s.elsewhere + "/precious", "the player's own file\n");
+         return symlink((s.elsewhere + "/precious").c_str(), (s.path + ".new").c_str()) == 0;
+     },
+     true, "", true,
+     [](const Scene& s) {
+         EXPECT_EQ(read_file(s.elsewhere + "/precious"), "the player's own file\n");
+         EXPECT_TRUE(is_link_to(s.path + ".new", s.elsewhere + "/precious"));
+         EXPECT_EQ(type_of(s.path), S_IFREG);
+     }},
+    {"a FIFO", [](Scene& s) { return mkfifo(s.path.c_str(), 0600) == 0; }, false, "not a regular file but a FIFO", false,
+     [](const Scene& s) { EXPECT_EQ(type_of(s.path), S_IFIFO); }},
+    {"a folder", [](Scene& s) { return mkdir(s.path.c_str(), 0700) == 0; }, false, "not a regular file but a folder",
+     false, [](const Scene& s) { EXPECT_EQ(type_of(s.path), S_IFDIR); }},
+    {"a symlink to /dev/zero", [](Scene& s) { return symlink("/dev/zero", s.path.c_str()) == 0; }, false,
+     "not a regular file but a device", false,
+     [](const Scene& s) {
+         EXPECT_TRUE(is_link_to(s.path, "/dev/zero"));
+         EXPECT_EQ(type_of("/dev/zero"), S_IFCHR);
+     }},
+    {"unreadable (no read permission; root reads anything)",
+     [](Scene& s) {
+         write_file(s.path, OLD_TEXT);
+         return geteuid() != 0 && chmod(s.path.c_str(), 0) == 0;
+     },
+     false, "Permission denied", true, [](const Scene& s) { EXPECT_EQ(type_of(s.path), S_IFREG); }},
+    {"unreadable: a link to itself", [](Scene& s) { return symlink(s.path.c_str(), s.path.c_str()) == 0; }, false,
+     "Too many levels of symbolic links", false, [](const Scene& s) { EXPECT_EQ(type_of(s.path), S_IFLNK); }},
+    {"in a read-only folder",
+     [](Scene& s) {
+         if (geteuid() == 0) {
+             s.mount = std::make_unique<SmallFilesystem>(s.folder, 64 * 1024);
+             write_file(s.path, OLD_TEXT);
+             return s.mount->make_read_only();
+         }
+         write_file(s.path, OLD_TEXT);
+         return chmod(s.folder.c_str(), 0555) == 0;
+     },
+     true, "", false,
+     [](const Scene& s) {
+         EXPECT_EQ(read_file(s.path), OLD_TEXT);
+         // Told once a run, however often the player switches.
+         FILE* err = std::tmpfile();
+         for (int i = 0; i < 3; i++) remember_settings_at(s.path, DisplaySettings{false, 3}, err);
+         std::rewind(err);
+         char line[512];
+         int lines = 0;
+         while (std::fgets(line, sizeof line, err)) lines++;
+         std::fclose(err);
+         EXPECT_EQ(lines, 1);
+         chmod(s.folder.c_str(), 0700);
+     }},
+};
+
+TEST(SettingsPath, EveryKindOfPathIsReadWrittenOrPassedOverAsItMustBe) {
+    for (const PathCase& c : path_cases) {
+        SCOPED_TRACE(c.situation);
+        ScratchDir dir("settings-path");
+        Scene scene;
+        scene.folder = dir.file("conf/rotorduel");
+        scene.path = scene.folder + "/settings.conf";
+        scene.elsewhere = dir.file("dotfiles");
+        ASSERT_EQ(mkdir(dir.file("conf").c_str(), 0700), 0);
+        ASSERT_EQ(mkdir(scene.folder.c_str(), 0700), 0);
+        ASSERT_EQ(mkdir(scene.elsewhere.c_str(), 0700), 0);
+        if (!c.set_up(scene)) {
+            std::printf("skipped here: %s\n", c.situation);
+            continue;
+        }
+        DisplaySettings read;
+        std::string warning;
+        EXPECT_EQ(read_settings(scene.path, read, warning), c.read);
+        if (c.read) {
+            EXPECT_TRUE(read.fullscreen && read.scale == 2);
+        }
+        if (*c.warning)
+            EXPECT_NE(warning.find(c.warning), std::string::npos) << warning;
+        else
+            EXPECT_EQ(warning, "");
+        const std::set<std::string> before = names_in(scene.folder);
+        std::string error;
+        EXPECT_EQ(write_settings(scene.path, DisplaySettings{false, 5}, error), c.written) << error;
+        if (c.written) {
+            DisplaySettings back;
+            EXPECT_TRUE(read_settings(scene.path, back, warning)) << warning;
+            EXPECT_TRUE(!back.fullscreen && back.scale == 5);
+        } else {
+            EXPECT_FALSE(error.empty());
+        }
+        // Nothing is left beside it: no new file, whether the write went through or not.
+        std::set<std::string> after = names_in(scene.folder);
+        after.insert("settings.conf");
+        std::set<std::string> expected = before;
+        expected.insert("settings.conf");
+        EXPECT_EQ(after, expected);
+        c.after(scene);
+    }
 }
 
 }  // namespace

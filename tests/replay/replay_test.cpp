@@ -286,6 +286,27 @@ TEST_F(ReplayTest, AGoodRecordingReadsBack) {
     EXPECT_EQ(save_match(Match()).size(), static_cast<size_t>(bytes[12] & 0x7f) | static_cast<size_t>(bytes[13]) << 7);
 }
 
+// A recording of format 1 as the game wrote it before its reader streamed
+// (good_recording's session): it still reads and verifies, and the game
+// writes that session to the very same bytes today.
+TEST_F(ReplayTest, AFormatOneRecordingOfEarlierGamesStillReadsAndIsWhatTheGameWrites) {
+    ScratchDir dir("rotorduel-format1");
+    const std::string fixture = std::string(ROTORDUEL_SOURCE_DIR) + "/tests/replay/fixtures/format1-two-matches.rdr";
+    const std::vector<uint8_t> then = file_bytes(fixture);
+    ASSERT_EQ(then.size(), 8472u);
+    EXPECT_EQ(good_recording(dir), then);
+    FILE* out = std::tmpfile();
+    FILE* err = std::tmpfile();
+    EXPECT_EQ(verify_recording_file(fixture, out, err), 0);
+    std::rewind(out);
+    char line[200] = "";
+    int lines = 0;
+    while (std::fgets(line, sizeof line, out)) lines++;
+    EXPECT_EQ(lines, 2);
+    std::fclose(out);
+    std::fclose(err);
+}
+
 TEST_F(ReplayTest, DamagedForeignAndNewerFilesAreRefusedWithAReason) {
     ScratchDir dir("rotorduel-damaged");
     const std::vector<uint8_t> good = good_recording(dir);
