@@ -93,10 +93,35 @@ e2e_window_manager() {
   E2E_WM_PID=$!
   local _
   for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
     sleep 0.05
   done
-  e2e_fail "the window manager did not start: $(tail -n 3 "$E2E_WORK/openbox.log")"
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' \
+    || e2e_fail "the window manager did not start: $(tail -n 3 "$E2E_WORK/openbox.log")"
+  # Openbox names itself before it handles requests, and a window mapped in
+  # between is never mapped at all (the game would wait for it for ever): a
+  # small window of the script's own, framed, shows that windows are taken in.
+  # A probe mapped too early is lost the same way, so each probe that the
+  # manager has not framed 3 s after it appeared makes way for another.
+  local probe framed="" try
+  for try in 1 2 3 4 5; do
+    xclock -geometry 16x16+0+0 -title "e2e-wm-probe-$try" > /dev/null 2>&1 &
+    probe=$!
+    for _ in $(seq 200); do
+      xprop -name "e2e-wm-probe-$try" WM_NAME > /dev/null 2>&1 && break
+      sleep 0.05
+    done
+    for _ in $(seq 60); do
+      xprop -name "e2e-wm-probe-$try" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '=' && { framed=1; break; }
+      sleep 0.05
+    done
+    kill "$probe" 2>/dev/null; wait "$probe" 2>/dev/null
+    if [ -n "$framed" ]; then
+      [ "$try" -gt 1 ] && echo "the window manager took a window in at try $try" >&2
+      return 0
+    fi
+  done
+  e2e_fail "the window manager framed none of five windows"
 }
 
 e2e_stop_window_manager() {
@@ -185,9 +210,30 @@ e2e_start_game() {
     "$command" >> "$E2E_WORK/game.log" 2>&1 &
   E2E_GAME_PID=$!
   echo "$E2E_GAME_PID" > "$E2E_WORK/game.pid"
-  E2E_WINDOW=$(timeout 30 xdotool search --sync --onlyvisible --name '^Rotor Duel$' 2>/dev/null | head -n 1)
-  [ -n "$E2E_WINDOW" ] || e2e_fail "the game opened no window named \"Rotor Duel\" within 30 s"
+  e2e_wait_window
   e2e_focus
+}
+
+# Waits up to 30 s for the game's window to be shown, and fails at once when
+# the game ends first. A game that shows nothing in that time leaves the X
+# server's window tree and its threads' stacks beside the logs.
+e2e_wait_window() {
+  local _
+  E2E_WINDOW=""
+  for _ in $(seq 150); do
+    E2E_WINDOW=$(xdotool search --onlyvisible --name '^Rotor Duel$' 2>/dev/null | head -n 1)
+    [ -n "$E2E_WINDOW" ] && return 0
+    if ! kill -0 "$E2E_GAME_PID" 2>/dev/null; then
+      wait "$E2E_GAME_PID"; local st=$?
+      e2e_fail "the game ended (status $st) before it showed a window"
+    fi
+    sleep 0.2
+  done
+  xwininfo -root -tree > "$E2E_WORK/windows-at-timeout.txt" 2>&1
+  timeout 20 gdb -p "$E2E_GAME_PID" -batch -ex 'thread apply all bt' > "$E2E_WORK/game-stacks-at-timeout.txt" 2>&1
+  [ -n "${E2E_WM_PID:-}" ] && timeout 20 gdb -p "$E2E_WM_PID" -batch -ex 'thread apply all bt' \
+    > "$E2E_WORK/window-manager-stacks-at-timeout.txt" 2>&1
+  e2e_fail "the game opened no window named \"Rotor Duel\" within 30 s (windows-at-timeout.txt, game-stacks-at-timeout.txt)"
 }
 
 # Start the game on another X display and wait for its window there.
