@@ -24,6 +24,7 @@
 #include "online/online.h"
 #include "platform/pads.h"
 #include "platform/present.h"
+#include "platform/quiet_background.h"
 #include "platform/quit_watchdog.h"
 #include "platform/settings.h"
 #include "platform/sound.h"
@@ -338,6 +339,7 @@ void start_up() {
     // gives it to its window when it makes it, in allegro_init; set later,
     // it would reach only an inner window.
     xwin_set_window_name(WINDOW_NAME, WINDOW_CLASS);
+    quiet_allegro_background();
 
     if (allegro_init() != 0) {
         // No system driver would start. The bare driver still lets the files

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/quiet_background.h"
 #include "platform/settings.h"
 #include "state.h"
 
@@ -458,6 +459,7 @@ void present_frame() {
     if (!presenter.active) {
         // The screen is never acquired, so it is not released either.
         blit(buffer, screen, 0, 0, 0, 0, FIELD_W, FIELD_H);
+        after_frame_sent();
         return;
     }
     if (!presenter.image) return;
@@ -469,6 +471,7 @@ void present_frame() {
     put_picture();
     XUNLOCK();
     presenter.picture_ready = true;
+    after_frame_sent();
 }
 
 void toggle_fullscreen() {
