@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/quiet_background.h"
+#include "platform/server_scaled.h"
 #include "platform/settings.h"
 #include "state.h"
 
@@ -188,6 +189,9 @@ struct Presenter {
     std::chrono::steady_clock::time_point watch_until{};
     std::chrono::steady_clock::time_point next_look{};
     bool frame_wanted = false;       // the picture's size or place changed: a new frame is due
+    bool server_may_scale = false;   // the X server can scale the frame for this window
+    ServerScaled server;             // the frame scaled by the X server, when it is
+    SharedMemoryFence fence;         // the last frame's memory, until the server has read it
 };
 
 Presenter presenter;
@@ -344,12 +348,26 @@ void fill_colour_cube() {
     XStoreColors(_xwin.display, _xwin.colormap, colours, 256);
 }
 
+// Whether the X server scales the frame into the layout, as it does where
+// it can for anything larger than the frame; otherwise the game's own image does.
+bool scaled_by_server(const PictureLayout& layout) {
+    const bool scaled = layout.w != FIELD_W || layout.h != FIELD_H;
+    const bool by_server = presenter.server_may_scale && scaled &&
+                           presenter.server.lay_out(_xwin.display, _xwin.window, _xwin.visual, layout);
+    if (!by_server && presenter.server.active()) presenter.server.release(_xwin.display);
+    note_present_path(layout, by_server);
+    return by_server;
+}
+
 // Lays the picture out in a window now area_w x area_h, which Allegro's
 // drawing window is made to fill; a new frame is then due.
 void lay_out(int area_w, int area_h) {
     XResizeWindow(_xwin.display, _xwin.window, static_cast<unsigned>(area_w), static_cast<unsigned>(area_h));
     const PictureLayout layout = layout_in_area(area_w, area_h);
-    if (!presenter.image || layout.w != presenter.layout.w || layout.h != presenter.layout.h) make_image(layout.w, layout.h);
+    if (scaled_by_server(layout))
+        free_image();
+    else if (!presenter.image || layout.w != presenter.layout.w || layout.h != presenter.layout.h)
+        make_image(layout.w, layout.h);
     presenter.layout = layout;
     presenter.picture_ready = false;
     XClearWindow(_xwin.display, _xwin.window);
@@ -370,6 +388,8 @@ void take_over(PixelFormat format) {
     presenter.active = true;
     presenter.format = format;
     presenter.gc = XCreateGC(_xwin.display, _xwin.window, 0, nullptr);
+    presenter.server_may_scale = format == PixelFormat::XRGB8888 &&
+                                 server_can_scale(_xwin.display, _xwin.visual, _xwin.window_depth, _xwin.use_shm);
     if (format == PixelFormat::RGB332) fill_colour_cube();
     allegro_redrawer = _xwin_window_redrawer;
     _xwin_window_redrawer = note_exposed;
@@ -407,6 +427,10 @@ void apply_settings() {
 
 // Puts the composed picture in its place in the window.
 void put_picture() {
+    if (presenter.server.active()) {
+        presenter.server.repaint(_xwin.display);
+        return presenter.fence.sent(_xwin.display);
+    }
     const PictureLayout& l = presenter.layout;
     if (presenter.uses_shm)
         XShmPutImage(_xwin.display, _xwin.window, presenter.gc, presenter.image, 0, 0, l.x, l.y,
@@ -414,8 +438,7 @@ void put_picture() {
     else
         XPutImage(_xwin.display, _xwin.window, presenter.gc, presenter.image, 0, 0, l.x, l.y,
                   static_cast<unsigned>(l.w), static_cast<unsigned>(l.h));
-    // The server has read the shared image before the next frame writes it.
-    XSync(_xwin.display, False);
+    presenter.fence.sent(_xwin.display);
 }
 
 // The pixel format of Allegro's window, as the game would write it.
@@ -444,8 +467,12 @@ void start_presenting(const DisplaySettings& wanted) {
     if (room_w < FIELD_W * settings.scale + MARGIN || room_h < FIELD_H * settings.scale + MARGIN)
         free_room(room_x, room_y, room_w, room_h);
     window_size_for(room_w, room_h, settings.scale, presenter.window_w, presenter.window_h);
+    // Where the image can be shared with the server, the game's own copy is
+    // the frame's one copy; Allegro's takes one into its screen and another
+    // into its image. Without sharing both cost the same.
     const bool plain_copy_shows_it = format == PixelFormat::XRGB8888 && !settings.fullscreen &&
-                                     presenter.window_w == FIELD_W && presenter.window_h == FIELD_H;
+                                     presenter.window_w == FIELD_W && presenter.window_h == FIELD_H &&
+                                     !_xwin.use_shm;
     if (!plain_copy_shows_it && format != PixelFormat::UNKNOWN) {
         take_over(format);
         if (presenter.window_w != FIELD_W || presenter.window_h != FIELD_H)
@@ -462,9 +489,21 @@ void present_frame() {
         after_frame_sent();
         return;
     }
-    if (!presenter.image) return;
     const uint32_t* frame = reinterpret_cast<const uint32_t*>(buffer->line[0]);
     const int frame_stride = static_cast<int>(buffer->line[1] - buffer->line[0]);
+    XLOCK();
+    presenter.fence.before_writing(_xwin.display);
+    XUNLOCK();
+    if (presenter.server.active()) {
+        XLOCK();
+        presenter.server.show(_xwin.display, frame, frame_stride);
+        presenter.fence.sent(_xwin.display);
+        XUNLOCK();
+        presenter.picture_ready = true;
+        after_frame_sent();
+        return;
+    }
+    if (!presenter.image) return;
     compose_picture(frame, frame_stride, presenter.layout, presenter.format, presenter.image->data,
                     presenter.image->bytes_per_line);
     XLOCK();
@@ -512,6 +551,7 @@ void stop_presenting() {
     XLOCK();
     _xwin_window_redrawer = allegro_redrawer;
     free_image();
+    presenter.server.release(_xwin.display);
     XFreeGC(_xwin.display, presenter.gc);
     XUNLOCK();
     presenter = Presenter();
