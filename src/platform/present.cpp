@@ -191,7 +191,8 @@ struct Presenter {
     bool frame_wanted = false;       // the picture's size or place changed: a new frame is due
     bool server_may_scale = false;   // the X server can scale the frame for this window
     ServerScaled server;             // the frame scaled by the X server, when it is
-    SharedMemoryFence fence;         // the last frame's memory, until the server has read it
+    SharedMemoryFence fence;         // the image's memory, until the server has read it
+    SharedFrames frames;             // the pictures the game draws straight into, where the window shares memory
 };
 
 Presenter presenter;
@@ -353,7 +354,7 @@ void fill_colour_cube() {
 bool scaled_by_server(const PictureLayout& layout) {
     const bool scaled = layout.w != FIELD_W || layout.h != FIELD_H;
     const bool by_server = presenter.server_may_scale && scaled &&
-                           presenter.server.lay_out(_xwin.display, _xwin.window, _xwin.visual, layout);
+                           presenter.server.lay_out(_xwin.display, _xwin.window, _xwin.visual, layout, presenter.frames);
     if (!by_server && presenter.server.active()) presenter.server.release(_xwin.display);
     note_present_path(layout, by_server);
     return by_server;
@@ -364,10 +365,18 @@ bool scaled_by_server(const PictureLayout& layout) {
 void lay_out(int area_w, int area_h) {
     XResizeWindow(_xwin.display, _xwin.window, static_cast<unsigned>(area_w), static_cast<unsigned>(area_h));
     const PictureLayout layout = layout_in_area(area_w, area_h);
-    if (scaled_by_server(layout))
+    // The frame is drawn straight into the memory the server reads where it
+    // is shown as drawn or scaled by the server; otherwise the game's image
+    // takes it scaled or converted.
+    const bool by_server = scaled_by_server(layout);
+    if (presenter.frames.made() && (by_server || (layout.w == FIELD_W && layout.h == FIELD_H))) {
         free_image();
-    else if (!presenter.image || layout.w != presenter.layout.w || layout.h != presenter.layout.h)
-        make_image(layout.w, layout.h);
+        presenter.frames.draw_into(_xwin.display, buffer);
+    } else {
+        SharedFrames::give_back(buffer);
+        if (!presenter.image || layout.w != presenter.layout.w || layout.h != presenter.layout.h)
+            make_image(layout.w, layout.h);
+    }
     presenter.layout = layout;
     presenter.picture_ready = false;
     XClearWindow(_xwin.display, _xwin.window);
@@ -388,7 +397,9 @@ void take_over(PixelFormat format) {
     presenter.active = true;
     presenter.format = format;
     presenter.gc = XCreateGC(_xwin.display, _xwin.window, 0, nullptr);
-    presenter.server_may_scale = format == PixelFormat::XRGB8888 &&
+    if (format == PixelFormat::XRGB8888 && _xwin.use_shm)
+        presenter.frames.make(_xwin.display, _xwin.visual, _xwin.window_depth);
+    presenter.server_may_scale = presenter.frames.made() &&
                                  server_can_scale(_xwin.display, _xwin.visual, _xwin.window_depth, _xwin.use_shm);
     if (format == PixelFormat::RGB332) fill_colour_cube();
     allegro_redrawer = _xwin_window_redrawer;
@@ -425,20 +436,31 @@ void apply_settings() {
     XFlush(_xwin.display);
 }
 
+// Shows shared frame `which` (if any was drawn), scaled by the server or put as it is.
+void put_shared(int which) {
+    if (which < 0) return;
+    const PictureLayout& l = presenter.layout;
+    if (presenter.server.active())
+        presenter.server.show(_xwin.display, presenter.frames, which);
+    else
+        XShmPutImage(_xwin.display, _xwin.window, presenter.gc, presenter.frames.image(which), 0, 0, l.x, l.y,
+                     static_cast<unsigned>(l.w), static_cast<unsigned>(l.h), True);
+    presenter.frames.sent(_xwin.display, which);
+}
+
 // Puts the composed picture in its place in the window.
 void put_picture() {
-    if (presenter.server.active()) {
-        presenter.server.repaint(_xwin.display);
-        return presenter.fence.sent(_xwin.display);
-    }
+    if (presenter.frames.drawn_into(buffer)) return put_shared(presenter.frames.last_shown());
     const PictureLayout& l = presenter.layout;
-    if (presenter.uses_shm)
+    if (presenter.uses_shm) {
         XShmPutImage(_xwin.display, _xwin.window, presenter.gc, presenter.image, 0, 0, l.x, l.y,
-                     static_cast<unsigned>(l.w), static_cast<unsigned>(l.h), False);
-    else
+                     static_cast<unsigned>(l.w), static_cast<unsigned>(l.h), True);
+        presenter.fence.sent(_xwin.display);
+    } else {
         XPutImage(_xwin.display, _xwin.window, presenter.gc, presenter.image, 0, 0, l.x, l.y,
                   static_cast<unsigned>(l.w), static_cast<unsigned>(l.h));
-    presenter.fence.sent(_xwin.display);
+        XFlush(_xwin.display);
+    }
 }
 
 // The pixel format of Allegro's window, as the game would write it.
@@ -489,21 +511,21 @@ void present_frame() {
         after_frame_sent();
         return;
     }
-    const uint32_t* frame = reinterpret_cast<const uint32_t*>(buffer->line[0]);
-    const int frame_stride = static_cast<int>(buffer->line[1] - buffer->line[0]);
-    XLOCK();
-    presenter.fence.before_writing(_xwin.display);
-    XUNLOCK();
-    if (presenter.server.active()) {
+    if (presenter.frames.drawn_into(buffer)) {
         XLOCK();
-        presenter.server.show(_xwin.display, frame, frame_stride);
-        presenter.fence.sent(_xwin.display);
+        put_shared(presenter.frames.current());
+        presenter.frames.turn(_xwin.display, buffer);
         XUNLOCK();
         presenter.picture_ready = true;
         after_frame_sent();
         return;
     }
     if (!presenter.image) return;
+    const uint32_t* frame = reinterpret_cast<const uint32_t*>(buffer->line[0]);
+    const int frame_stride = static_cast<int>(buffer->line[1] - buffer->line[0]);
+    XLOCK();
+    presenter.fence.before_writing(_xwin.display);
+    XUNLOCK();
     compose_picture(frame, frame_stride, presenter.layout, presenter.format, presenter.image->data,
                     presenter.image->bytes_per_line);
     XLOCK();
@@ -552,6 +574,7 @@ void stop_presenting() {
     _xwin_window_redrawer = allegro_redrawer;
     free_image();
     presenter.server.release(_xwin.display);
+    presenter.frames.release(_xwin.display, buffer);
     XFreeGC(_xwin.display, presenter.gc);
     XUNLOCK();
     presenter = Presenter();

@@ -1,11 +1,13 @@
 // The game's background manager for Allegro's Unix port: one thread, asleep
-// in poll() on the X connection and a wake-up pipe, with a timeout only as
-// short as the sound device needs.
+// on a wake-up pipe with a timeout only as short as the sound device needs,
+// and Allegro's X input handler made to read what the server sent without
+// a round trip to it when there is nothing.
 #include "platform/quiet_background.h"
 
 #include <allegro.h>
 #include <allegro/platform/aintunix.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XShm.h>
 #include <xalleg.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -20,7 +22,7 @@
 namespace {
 
 constexpr int MOST_FUNCTIONS = 16;            // as many as Allegro's own manager keeps
-constexpr long WITHOUT_SOUND_US = 50000;      // background functions still run this often without a sound device
+constexpr long WITHOUT_SOUND_US = 16667;      // without a sound device, the X input is still read once a frame's time
 constexpr long SHORTEST_SOUND_CALL_US = 2000;
 
 // The manager's state. Allegro calls the manager through plain function
@@ -75,22 +77,33 @@ void run_functions() {
     pthread_mutex_unlock(&background.lock);
 }
 
-// Sleeps until the X connection has something to read, a wake-up comes, or
-// the next sound call is due.
+// Sleeps until a wake-up comes or the next call is due. (The X connection
+// is not watched: the server's answers to every frame would wake the thread
+// each time. Its events are read on the sound device's pace, or at once when
+// a frame found some waiting.)
 void wait_for_work(long next_call_us) {
-    pollfd fds[2] = {{background.wake[0], POLLIN, 0}, {-1, POLLIN, 0}};
-    // The display opens after the manager starts and closes before it stops;
-    // read without the lock, the worst is one call too many.
-    Display* display = _xwin.display;
-    if (display) fds[1].fd = ConnectionNumber(display);
+    pollfd wake = {background.wake[0], POLLIN, 0};
     const long wait_us = std::max(0L, next_call_us - now_us());
-    const int ready = poll(fds, display ? 2 : 1, static_cast<int>((wait_us + 999) / 1000));
-    if (ready > 0 && (fds[0].revents & POLLIN)) drain_wake_pipe();
-    // A connection closed under us reports POLLNVAL at once: sleep out the
-    // timeout rather than spin on it.
-    if (ready > 0 && (fds[1].revents & POLLNVAL) && !(fds[0].revents & POLLIN)) {
-        const timespec rest = {0, std::min(wait_us, 10000L) * 1000};
-        nanosleep(&rest, nullptr);
+    if (poll(&wake, 1, static_cast<int>((wait_us + 999) / 1000)) > 0) drain_wake_pipe();
+}
+
+// Allegro's X input handler in its place, called by the X driver's background
+// function with the display locked: Allegro's own reads the events, five at
+// a time, but first waits for the server to answer a sync, every time. Here
+// it runs only when something came: what arrived is read without waiting,
+// the completions of the game's shared-memory puts are dropped (they only
+// tell the game the server has read a frame), and Allegro takes the rest.
+void read_waiting_events() {
+    Display* display = _xwin.display;
+    if (!display) return;
+    const int completion = XShmGetEventBase(display) + ShmCompletion;
+    for (int round = 0; round < 16 && XEventsQueued(display, QueuedAfterReading) > 0; round++) {
+        XEvent event;
+        XPeekEvent(display, &event);
+        if (event.type == completion)
+            XNextEvent(display, &event);
+        else
+            _xwin_private_handle_input();
     }
 }
 
@@ -199,6 +212,7 @@ void quiet_allegro_background() {
     _bg_man_pthreads.enable_interrupts = enable_functions;
     _bg_man_pthreads.disable_interrupts = disable_functions;
     _bg_man_pthreads.interrupts_disabled = functions_disabled;
+    _xwin_input_handler = read_waiting_events;
 }
 
 void after_frame_sent() {

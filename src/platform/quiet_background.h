@@ -4,10 +4,11 @@
 // server's events, feeding the sound device) from a thread that wakes every
 // millisecond and calls them every 10 ms, whether or not there is anything
 // to do. The game gives Allegro a background manager of its own instead:
-// the same functions, called when the X connection has something to read,
-// when a frame has brought events back, and as often as the sound device's
-// period needs (three quarters of it, so a late call never lets the buffer
-// run dry).
+// the same functions, called as often as the sound device's period needs
+// (three quarters of it, so a late call never lets the buffer run dry; a
+// frame's time without sound) and when a frame has brought events back, and
+// Allegro's X input handler reads what the server sent without first waiting
+// on a round trip to it.
 #pragma once
 
 // Puts the game's background manager in the place of Allegro's threaded one;

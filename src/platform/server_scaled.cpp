@@ -5,8 +5,6 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xrender.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -55,87 +53,55 @@ bool server_can_scale(Display* display, Visual* visual, int depth, bool shared_m
            XRenderFindVisualFormat(display, visual) && XRenderFindStandardFormat(display, PictStandardRGB24);
 }
 
-bool ServerScaled::lay_out(Display* display, Window window, Visual* visual, const PictureLayout& layout) {
+bool ServerScaled::lay_out(Display* display, Window window, Visual* visual, const PictureLayout& layout,
+                           const SharedFrames& frames) {
     server_refused = 0;
     XErrorHandler previous = XSetErrorHandler(note_refusal);
-    if (!pixmap_) {
-        XShmSegmentInfo* info = new XShmSegmentInfo{};
-        stride_ = FIELD_W * 4;
-        info->shmid = shmget(IPC_PRIVATE, static_cast<size_t>(stride_) * FIELD_H, IPC_CREAT | 0600);
-        void* memory = info->shmid < 0 ? reinterpret_cast<void*>(-1) : shmat(info->shmid, nullptr, 0);
-        if (memory != reinterpret_cast<void*>(-1)) {
-            info->shmaddr = static_cast<char*>(memory);
-            info->readOnly = False;
-            if (XShmAttach(display, info)) {
-                XSync(display, False);
-                memory_ = memory;
-                segment_ = info->shmseg;
-                pixmap_ = XShmCreatePixmap(display, window, info->shmaddr, info, FIELD_W, FIELD_H, 24);
-            } else {
-                shmdt(memory);
-            }
+    if (!pixmap_[0]) {
+        XRenderPictureAttributes pad{};
+        pad.repeat = RepeatPad;  // the frame's edge pixels go on outward, so a smoothed edge does not fade
+        for (int i = 0; i < 2; i++) {
+            XShmSegmentInfo segment = frames.segment(i);
+            pixmap_[i] = XShmCreatePixmap(display, window, segment.shmaddr, &segment, FIELD_W, FIELD_H, 24);
+            source_[i] = XRenderCreatePicture(display, pixmap_[i], XRenderFindStandardFormat(display, PictStandardRGB24),
+                                              CPRepeat, &pad);
         }
-        if (info->shmid >= 0) shmctl(info->shmid, IPC_RMID, nullptr);  // gone once both sides let go
-        delete info;
-        if (pixmap_) {
-            XRenderPictureAttributes pad{};
-            pad.repeat = RepeatPad;  // the frame's edge pixels go on outward, so a smoothed edge does not fade
-            source_ = XRenderCreatePicture(display, pixmap_, XRenderFindStandardFormat(display, PictStandardRGB24),
-                                           CPRepeat, &pad);
-            target_ = XRenderCreatePicture(display, window, XRenderFindVisualFormat(display, visual), 0, nullptr);
-        }
+        target_ = XRenderCreatePicture(display, window, XRenderFindVisualFormat(display, visual), 0, nullptr);
+        marker_ = XCreatePixmap(display, window, 1, 1, 24);
+        marker_gc_ = XCreateGC(display, marker_, 0, nullptr);
     }
-    if (source_) {
-        // Each window pixel's centre, taken back to the frame: the same
-        // transform and filter as the game's own scaling.
-        XTransform shrink = {{{XDoubleToFixed(double(FIELD_W) / layout.w), 0, 0},
-                              {0, XDoubleToFixed(double(FIELD_H) / layout.h), 0},
-                              {0, 0, XDoubleToFixed(1.0)}}};
-        XRenderSetPictureTransform(display, source_, &shrink);
-        XRenderSetPictureFilter(display, source_, layout.smooth ? FilterBilinear : FilterNearest, nullptr, 0);
-        layout_ = layout;
+    // Each window pixel's centre, taken back to the frame: the same
+    // transform and filter as the game's own scaling.
+    XTransform shrink = {{{XDoubleToFixed(double(FIELD_W) / layout.w), 0, 0},
+                          {0, XDoubleToFixed(double(FIELD_H) / layout.h), 0},
+                          {0, 0, XDoubleToFixed(1.0)}}};
+    for (unsigned long source : source_) {
+        XRenderSetPictureTransform(display, source, &shrink);
+        XRenderSetPictureFilter(display, source, layout.smooth ? FilterBilinear : FilterNearest, nullptr, 0);
     }
+    layout_ = layout;
     XSync(display, False);
-    const bool refused = server_refused || !source_;
+    const bool refused = server_refused;
     if (refused) release(display);  // still under the handler: what was refused is not there to free
     XSetErrorHandler(previous);
     return !refused;
 }
 
-void ServerScaled::show(Display* display, const uint32_t* frame, int frame_stride) {
-    for (int y = 0; y < FIELD_H; y++)
-        std::memcpy(static_cast<uint8_t*>(memory_) + static_cast<size_t>(y) * stride_,
-                    reinterpret_cast<const uint8_t*>(frame) + static_cast<size_t>(y) * frame_stride, FIELD_W * 4);
-    repaint(display);
-}
-
-void ServerScaled::repaint(Display* display) {
-    XRenderComposite(display, PictOpSrc, source_, None, target_, 0, 0, 0, 0, layout_.x, layout_.y,
+void ServerScaled::show(Display* display, const SharedFrames& frames, int which) {
+    XRenderComposite(display, PictOpSrc, source_[which], None, target_, 0, 0, 0, 0, layout_.x, layout_.y,
                      static_cast<unsigned>(layout_.w), static_cast<unsigned>(layout_.h));
-}
-
-void SharedMemoryFence::sent(Display* display) {
-    request_ = NextRequest(display) - 1;
-    XFlush(display);
-}
-
-void SharedMemoryFence::before_writing(Display* display) {
-    if (request_ && LastKnownRequestProcessed(display) < request_) XSync(display, False);
-    request_ = 0;
+    // The server works in order: once this is done, so is the composite.
+    XShmPutImage(display, marker_, marker_gc_, frames.image(which), 0, 0, 0, 0, 1, 1, True);
 }
 
 void ServerScaled::release(Display* display) {
     if (target_) XRenderFreePicture(display, target_);
-    if (source_) XRenderFreePicture(display, source_);
-    if (pixmap_) XFreePixmap(display, pixmap_);
-    if (segment_) {
-        XShmSegmentInfo info{};
-        info.shmseg = segment_;
-        info.shmaddr = static_cast<char*>(memory_);
-        XShmDetach(display, &info);
-        XSync(display, False);
+    if (marker_gc_) XFreeGC(display, marker_gc_);
+    if (marker_) XFreePixmap(display, marker_);
+    for (int i = 0; i < 2; i++) {
+        if (source_[i]) XRenderFreePicture(display, source_[i]);
+        if (pixmap_[i]) XFreePixmap(display, pixmap_[i]);
     }
-    if (memory_) shmdt(memory_);
     *this = ServerScaled();
 }
 

@@ -1,5 +1,5 @@
-// The picture scaled by the X server: the 800x600 frame goes once into a
-// pixmap in memory shared with the server (MIT-SHM), and RENDER composites
+// The picture scaled by the X server: the 800x600 frame, drawn straight into
+// memory shared with the server (MIT-SHM), is a pixmap RENDER composites
 // it into the window with a scale transform, each pixel a block at whole
 // multiples (nearest) and smoothed otherwise (bilinear), as pixman does in
 // the game's own process when the server cannot. On a desktop whose X
@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "platform/present.h"
+#include "platform/shared_frames.h"
 
 // Whether the server can scale for a window of this visual: RENDER 0.10 or
 // later (transforms, filters, pad repeat) with the nearest and bilinear
@@ -19,44 +20,27 @@
 // game's own scaling on any server).
 bool server_can_scale(Display* display, Visual* visual, int depth, bool shared_memory);
 
-// The X server reads a shared image or pixmap some time after the request
-// that asks it to, and the next frame must not be written into it before.
-// Rather than wait for the server after every frame, the fence keeps the
-// request's number and, before the next write, waits only when no reply
-// since shows the server got that far (Allegro's background functions sync
-// with the server several times a frame's time, so one nearly always has).
-class SharedMemoryFence {
-public:
-    // The request that reads the memory was the last one made: sends it.
-    void sent(Display* display);
-    // Returns once the server is done with the memory.
-    void before_writing(Display* display);
-
-private:
-    unsigned long request_ = 0;  // 0: nothing outstanding
-};
-
-// The frame, the pixmap and the two pictures of one window.
+// The two pixmaps over the shared frames, and the pictures of them and of
+// the window.
 class ServerScaled {
 public:
-    // Ready to show frames in the layout (the pixmap made on the first call);
-    // false when the server turned something down, and nothing is kept.
-    bool lay_out(Display* display, Window window, Visual* visual, const PictureLayout& layout);
-    // The frame (800x600, red above blue) into the shared pixmap, then shown;
-    // the caller fences the pixmap's memory.
-    void show(Display* display, const uint32_t* frame, int frame_stride);
-    // The last frame shown again (part of the window was uncovered), not waited for.
-    void repaint(Display* display);
+    // Ready to show frames in the layout (the pixmaps made on the first
+    // call); false when the server turned something down, and nothing is kept.
+    bool lay_out(Display* display, Window window, Visual* visual, const PictureLayout& layout,
+                 const SharedFrames& frames);
+    // Frame `which` of the shared frames scaled into the window, and then a
+    // put of one of its pixels that reports its completion (which the
+    // frames' fence waits for), not waited for.
+    void show(Display* display, const SharedFrames& frames, int which);
     void release(Display* display);
-    bool active() const { return source_ != 0; }
+    bool active() const { return source_[0] != 0; }
 
 private:
-    void* memory_ = nullptr;       // the pixmap's pixels, shared with the server
-    int stride_ = 0;
-    unsigned long segment_ = 0;    // XShmSeg
-    unsigned long pixmap_ = 0;     // Pixmap
-    unsigned long source_ = 0;     // Picture of the pixmap, scaled
-    unsigned long target_ = 0;     // Picture of the window
+    unsigned long pixmap_[2] = {0, 0};  // Pixmap over each shared frame
+    unsigned long source_[2] = {0, 0};  // Picture of each, scaled
+    unsigned long target_ = 0;          // Picture of the window
+    unsigned long marker_ = 0;          // a 1x1 pixmap the completion reports are put into
+    GC marker_gc_ = nullptr;
     PictureLayout layout_;
 };
 
