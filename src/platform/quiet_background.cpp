@@ -93,18 +93,25 @@ void wait_for_work(long next_call_us) {
 // it runs only when something came: what arrived is read without waiting,
 // the completions of the game's shared-memory puts are dropped (they only
 // tell the game the server has read a frame), and Allegro takes the rest.
+// Takes the completion reports off the front of the queue of events already
+// read (or, with `mode` QueuedAfterReading, of those that came meanwhile too);
+// true when other events wait behind them.
+bool drop_completions(Display* display, int mode) {
+    const int completion = XShmGetEventBase(display) + ShmCompletion;
+    while (XEventsQueued(display, mode) > 0) {
+        XEvent event;
+        XPeekEvent(display, &event);
+        if (event.type != completion) return true;
+        XNextEvent(display, &event);
+    }
+    return false;
+}
+
 void read_waiting_events() {
     Display* display = _xwin.display;
     if (!display) return;
-    const int completion = XShmGetEventBase(display) + ShmCompletion;
-    for (int round = 0; round < 16 && XEventsQueued(display, QueuedAfterReading) > 0; round++) {
-        XEvent event;
-        XPeekEvent(display, &event);
-        if (event.type == completion)
-            XNextEvent(display, &event);
-        else
-            _xwin_private_handle_input();
-    }
+    for (int round = 0; round < 16 && drop_completions(display, QueuedAfterReading); round++)
+        _xwin_private_handle_input();
 }
 
 void* background_thread(void*) {
@@ -219,7 +226,7 @@ void after_frame_sent() {
     if (!background.running || !_xwin.display) return;
     XLOCK();
     XFlush(_xwin.display);
-    const bool events_waiting = XEventsQueued(_xwin.display, QueuedAlready) > 0;
+    const bool events_waiting = drop_completions(_xwin.display, QueuedAlready);
     XUNLOCK();
     if (events_waiting) wake_thread();
 }
