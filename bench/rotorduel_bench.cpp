@@ -205,6 +205,7 @@ struct PresentCase {
     const char* label;
 };
 const PresentCase present_cases[] = {
+    {800, 600, PixelFormat::XRGB8888, "1x, 24-bit display (the windowed present)"},
     {800, 600, PixelFormat::RGB565, "1x, 16-bit display"},
     {800, 600, PixelFormat::XRGB2101010, "1x, 30-bit display"},
     {1600, 1200, PixelFormat::XRGB8888, "2x nearest (1600x1200)"},
@@ -232,7 +233,7 @@ void BM_PresentScaled(benchmark::State& state) {
     state.SetLabel(c.label);
     destroy_bitmap(frame);
 }
-BENCHMARK(BM_PresentScaled)->DenseRange(0, 4);
+BENCHMARK(BM_PresentScaled)->DenseRange(0, 5);
 
 // A plain copy of a picture as large as the scaled one, for scale.
 void BM_CopyAsLarge(benchmark::State& state) {

@@ -20,6 +20,7 @@
 #include "platform/allegro_config.h"
 #include "platform/pads.h"
 #include "platform/present.h"
+#include "platform/quiet_background.h"
 #include "platform/sound.h"
 #include "platform/window_icon.h"
 #include "replay/replay.h"
@@ -123,6 +124,7 @@ void start_up(const DisplaySettings& display, Match& match, MatchEvents& heard) 
     // gives it to its window when it makes it, in allegro_init; set later,
     // it would reach only an inner window.
     xwin_set_window_name(WINDOW_NAME, WINDOW_CLASS);
+    quiet_allegro_background();
     start_allegro();
     catch_quit_signals();
     check_data_files();

@@ -1,6 +1,8 @@
 // The X11 side of the copy of each frame to the window, for when Allegro's
 // plain copy cannot show it right: the window's size and place, fullscreen,
-// the image (shared with the X server where it can be), the window's events,
+// the image (shared with the X server where it can be), the frames drawn
+// straight into shared memory and scaled by the X server where it can
+// (platform/shared_frames.h, platform/server_scaled.h), the window's events,
 // and Allegro's redraw hook taken over. The picture's own arithmetic is in
 // platform/picture.cpp.
 #include "platform/present.h"
@@ -22,6 +24,8 @@
 #include <vector>
 
 #include "platform/picture.h"
+#include "platform/quiet_background.h"
+#include "platform/server_scaled.h"
 #include "platform/settings.h"
 #include "state.h"
 
@@ -47,6 +51,10 @@ struct WindowCopy {
     std::chrono::steady_clock::time_point watch_until{};
     std::chrono::steady_clock::time_point next_look{};
     bool frame_wanted = false;       // the picture's size or place changed: a new frame is due
+    bool server_may_scale = false;   // the X server can scale the frame for this window
+    ServerScaled server;             // the frame scaled by the X server, when it is
+    SharedMemoryFence fence;         // the image's memory, until the server has read it
+    SharedFrames frames;             // the pictures the game draws straight into, where the window shares memory
 };
 
 // Everything the presenter keeps between calls.
@@ -216,12 +224,34 @@ void fill_colour_cube() {
     XStoreColors(_xwin.display, _xwin.colormap, colours, 256);
 }
 
+// Whether the X server scales the frame into the layout, as it does where
+// it can for anything larger than the frame; otherwise the game's own image does.
+bool scaled_by_server(WindowCopy& copy, const PictureLayout& layout) {
+    const bool scaled = layout.w != FIELD_W || layout.h != FIELD_H;
+    const bool by_server = copy.server_may_scale && scaled &&
+                           copy.server.lay_out(_xwin.display, _xwin.window, _xwin.visual, layout, copy.frames);
+    if (!by_server && copy.server.active()) copy.server.release(_xwin.display);
+    note_present_path(layout, by_server);
+    return by_server;
+}
+
 // Lays the picture out in a window now area_w x area_h, which Allegro's
 // drawing window is made to fill; a new frame is then due.
 void lay_out(WindowCopy& copy, int area_w, int area_h) {
     XResizeWindow(_xwin.display, _xwin.window, static_cast<unsigned>(area_w), static_cast<unsigned>(area_h));
     const PictureLayout layout = layout_in_area(area_w, area_h);
-    if (!copy.image || layout.w != copy.layout.w || layout.h != copy.layout.h) make_image(copy, layout.w, layout.h);
+    // The frame is drawn straight into the memory the server reads where it
+    // is shown as drawn or scaled by the server; otherwise the game's image
+    // takes it scaled or converted.
+    const bool by_server = scaled_by_server(copy, layout);
+    if (copy.frames.made() && (by_server || (layout.w == FIELD_W && layout.h == FIELD_H))) {
+        free_image(copy);
+        copy.frames.draw_into(_xwin.display, buffer);
+    } else {
+        SharedFrames::give_back(buffer);
+        if (!copy.image || layout.w != copy.layout.w || layout.h != copy.layout.h)
+            make_image(copy, layout.w, layout.h);
+    }
     copy.layout = layout;
     copy.picture_ready = false;
     XClearWindow(_xwin.display, _xwin.window);
@@ -242,6 +272,10 @@ void take_over(Presenter& p, PixelFormat format) {
     p.copy.active = true;
     p.copy.format = format;
     p.copy.gc = XCreateGC(_xwin.display, _xwin.window, 0, nullptr);
+    if (format == PixelFormat::XRGB8888 && _xwin.use_shm)
+        p.copy.frames.make(_xwin.display, _xwin.visual, _xwin.window_depth);
+    p.copy.server_may_scale = p.copy.frames.made() &&
+                              server_can_scale(_xwin.display, _xwin.visual, _xwin.window_depth, _xwin.use_shm);
     if (format == PixelFormat::RGB332) fill_colour_cube();
     p.allegro_redrawer = _xwin_window_redrawer;
     _xwin_window_redrawer = note_exposed;
@@ -277,17 +311,31 @@ void apply_settings(const DisplaySettings& settings, WindowCopy& copy) {
     XFlush(_xwin.display);
 }
 
-// Puts the composed picture in its place in the window.
-void put_picture(const WindowCopy& copy) {
+// Shows shared frame `which` (if any was drawn), scaled by the server or put as it is.
+void put_shared(WindowCopy& copy, int which) {
+    if (which < 0) return;
     const PictureLayout& l = copy.layout;
-    if (copy.uses_shm)
-        XShmPutImage(_xwin.display, _xwin.window, copy.gc, copy.image, 0, 0, l.x, l.y,
-                     static_cast<unsigned>(l.w), static_cast<unsigned>(l.h), False);
+    if (copy.server.active())
+        copy.server.show(_xwin.display, copy.frames, which);
     else
+        XShmPutImage(_xwin.display, _xwin.window, copy.gc, copy.frames.image(which), 0, 0, l.x, l.y,
+                     static_cast<unsigned>(l.w), static_cast<unsigned>(l.h), True);
+    copy.frames.sent(_xwin.display, which);
+}
+
+// Puts the composed picture in its place in the window.
+void put_picture(WindowCopy& copy) {
+    if (copy.frames.drawn_into(buffer)) return put_shared(copy, copy.frames.last_shown());
+    const PictureLayout& l = copy.layout;
+    if (copy.uses_shm) {
+        XShmPutImage(_xwin.display, _xwin.window, copy.gc, copy.image, 0, 0, l.x, l.y,
+                     static_cast<unsigned>(l.w), static_cast<unsigned>(l.h), True);
+        copy.fence.sent(_xwin.display);
+    } else {
         XPutImage(_xwin.display, _xwin.window, copy.gc, copy.image, 0, 0, l.x, l.y,
                   static_cast<unsigned>(l.w), static_cast<unsigned>(l.h));
-    // The server has read the shared image before the next frame writes it.
-    XSync(_xwin.display, False);
+        XFlush(_xwin.display);
+    }
 }
 
 // The pixel format of Allegro's window, as the game would write it.
@@ -318,8 +366,11 @@ void start_presenting(const DisplaySettings& wanted) {
     if (room_w < FIELD_W * settings.scale + MARGIN || room_h < FIELD_H * settings.scale + MARGIN)
         free_room(room_x, room_y, room_w, room_h);
     window_size_for(room_w, room_h, settings.scale, copy.window_w, copy.window_h);
+    // Where the image can be shared with the server, the game's own copy is
+    // the frame's one copy; Allegro's takes one into its screen and another
+    // into its image. Without sharing both cost the same.
     const bool plain_copy_shows_it = format == PixelFormat::XRGB8888 && !settings.fullscreen &&
-                                     copy.window_w == FIELD_W && copy.window_h == FIELD_H;
+                                     copy.window_w == FIELD_W && copy.window_h == FIELD_H && !_xwin.use_shm;
     if (!plain_copy_shows_it && format != PixelFormat::UNKNOWN) {
         take_over(presenter, format);
         if (copy.window_w != FIELD_W || copy.window_h != FIELD_H) centre_window(copy, room_x, room_y, room_w, room_h);
@@ -333,16 +384,30 @@ void present_frame() {
     if (!copy.active) {
         // The screen is never acquired, so it is not released either.
         blit(buffer, screen, 0, 0, 0, 0, FIELD_W, FIELD_H);
+        after_frame_sent();
+        return;
+    }
+    if (copy.frames.drawn_into(buffer)) {
+        XLOCK();
+        put_shared(copy, copy.frames.current());
+        copy.frames.turn(_xwin.display, buffer);
+        XUNLOCK();
+        copy.picture_ready = true;
+        after_frame_sent();
         return;
     }
     if (!copy.image) return;
     const uint32_t* frame = reinterpret_cast<const uint32_t*>(buffer->line[0]);
     const int frame_stride = static_cast<int>(buffer->line[1] - buffer->line[0]);
+    XLOCK();
+    copy.fence.before_writing(_xwin.display);
+    XUNLOCK();
     compose_picture(frame, frame_stride, copy.layout, copy.format, copy.image->data, copy.image->bytes_per_line);
     XLOCK();
     put_picture(copy);
     XUNLOCK();
     copy.picture_ready = true;
+    after_frame_sent();
 }
 
 void toggle_fullscreen() {
@@ -385,6 +450,8 @@ void stop_presenting() {
     XLOCK();
     _xwin_window_redrawer = presenter.allegro_redrawer;
     free_image(copy);
+    copy.server.release(_xwin.display);
+    copy.frames.release(_xwin.display, buffer);
     XFreeGC(_xwin.display, copy.gc);
     XUNLOCK();
     copy = WindowCopy();

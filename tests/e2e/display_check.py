@@ -5,6 +5,7 @@ of any depth (8-bit colour-mapped, 15, 16, 24 and 30 bits).
   size DUMP                       prints WxH
   png DUMP OUT                    writes the dump as a PNG (for a failing run's folder)
   same A B                        the two dumps show the same colours everywhere
+  near A B LEVELS                 the two dumps differ by at most LEVELS in any channel of any pixel
   blocks BIG X Y N SMALL          BIG holds SMALL at (X,Y), each pixel an NxN block
   blocky DUMP N                   DUMP is made of NxN blocks of one colour each
   bars DUMP X Y W H               everything outside WxH+X+Y is black, and the inside is not
@@ -118,6 +119,20 @@ def same(a, b):
     check(differ == 0, "%d pixels differ" % differ)
 
 
+def near(a, b, levels):
+    if (a.width, a.height) != (b.width, b.height):
+        check(False, "sizes differ: %dx%d and %dx%d" % (a.width, a.height, b.width, b.height))
+    pa, pb = a.rgb(), b.rgb()
+    worst, differ = 0, 0
+    if pa != pb:
+        for i in range(0, len(pa), 3):
+            d = max(abs(pa[i] - pb[i]), abs(pa[i + 1] - pb[i + 1]), abs(pa[i + 2] - pb[i + 2]))
+            if d:
+                differ += 1
+                worst = max(worst, d)
+    check(worst <= levels, "%d pixels differ, by at most %d levels a channel (%d allowed)" % (differ, worst, levels))
+
+
 def blocks(big, x0, y0, n, small):
     rgb, bad, first = small.rgb(), 0, None
     for y in range(small.height):
@@ -221,6 +236,8 @@ def main():
         write_png(Dump(args[0]), args[1])
     elif what == "same":
         same(Dump(args[0]), Dump(args[1]))
+    elif what == "near":
+        near(Dump(args[0]), Dump(args[1]), int(args[2]))
     elif what == "blocks":
         blocks(Dump(args[0]), int(args[1]), int(args[2]), int(args[3]), Dump(args[4]))
     elif what == "blocky":

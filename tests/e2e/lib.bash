@@ -57,14 +57,16 @@ e2e_start_pictures() {
   exec {E2E_TO_PICTURES}>&"${E2E_PICTURES[1]}" {E2E_FROM_PICTURES}<&"${E2E_PICTURES[0]}"
 }
 
-# A virtual X server of the script's own, so that it shares no display, no
+# A virtual X server of the script's own (with E2E_XVFB_OPTIONS, if set, as
+# more options for it), so that it shares no display, no
 # window names and no keyboard focus with tests running beside it: scripts
 # may run side by side. It stays up (-noreset) when its last client leaves,
 # and goes at exit.
 e2e_own_display() {
   local _ fd_file=$E2E_WORK/own-display
   rm -f "$fd_file"
-  Xvfb -displayfd 9 -screen 0 "${1:-1024x768x24}" -nolisten tcp -noreset 9> "$fd_file" \
+  # shellcheck disable=SC2086  # E2E_XVFB_OPTIONS: more options for the server, word by word
+  Xvfb -displayfd 9 -screen 0 "${1:-1024x768x24}" ${E2E_XVFB_OPTIONS:-} -nolisten tcp -noreset 9> "$fd_file" \
     > "$E2E_WORK/own-xvfb.log" 2>&1 &
   E2E_XVFB_PID=$!
   for _ in $(seq 300); do [ -s "$fd_file" ] && break; sleep 0.05; done
