@@ -10,6 +10,7 @@
 
 #include "data/assets.h"
 #include "data/catalogue.h"
+#include "online/invite.h"
 #include "online/protocol.h"
 #include "platform/present.h"
 #include "state.h"
@@ -38,7 +39,7 @@ static void print_usage(FILE* out) {
     std::fprintf(out,
                  "Usage: rotorduel [--record FILE]\n"
                  "       rotorduel --host [PORT] [--record FILE]\n"
-                 "       rotorduel --join HOST[:PORT] [--record FILE]\n"
+                 "       rotorduel --join CODE@HOST[:PORT] [--record FILE]\n"
                  "       rotorduel --replay FILE [--verify]\n"
                  "       rotorduel --help | --version\n"
                  "With no option, Rotor Duel starts in an 800x600 window, or as it was last left.\n"
@@ -48,9 +49,11 @@ static void print_usage(FILE* out) {
                  "  --scale N          a window N times 800x600 (1 to %d), each pixel a square\n"
                  "                     block; as large as fits when the screen is smaller\n"
                  "  --host [PORT]      wait for an opponent to join an online match, on UDP port\n"
-                 "                     PORT (%u unless given); this side flies Player 1\n"
-                 "  --join HOST[:PORT] join the online match HOST (a name or an IPv4 address)\n"
-                 "                     waits with; this side flies Player 2\n"
+                 "                     PORT (%u unless given), with an invite code to give them;\n"
+                 "                     this side flies Player 1\n"
+                 "  --join CODE@HOST[:PORT]\n"
+                 "                     join the online match HOST (a name or an IPv4 address) waits\n"
+                 "                     with, CODE the invite code it shows; this side flies Player 2\n"
                  "  --record FILE      play as usual and write every match of the session to FILE\n"
                  "  --replay FILE      show the matches recorded in FILE, with their sounds; Esc leaves\n"
                  "  --verify           with --replay: run them without a window as fast as they go,\n"
@@ -117,6 +120,7 @@ int handle_command_line(int argc, char** argv, Options& options, bool stdout_clo
         {nullptr, 0, nullptr, 0},
     };
     std::string host_port;  // --host=PORT, or the argument after a bare --host
+    std::string join_error;
     opterr = 0;  // the messages below name the program as its users call it
     options = Options();
     bool help = false, version = false;
@@ -162,16 +166,6 @@ int handle_command_line(int argc, char** argv, Options& options, bool stdout_clo
     options.port = DEFAULT_PORT;
     if (options.host && !host_port.empty() && !read_port(host_port, options.port))
         return usage_error("'" + host_port + "' is not a port (1 to 65535)");
-    if (!options.join.empty()) {
-        // HOST:PORT; a host with more than one colon (an IPv6 address) has no port here.
-        const size_t colon = options.join.rfind(':');
-        if (colon != std::string::npos && options.join.find(':') == colon) {
-            if (!read_port(options.join.substr(colon + 1), options.port))
-                return usage_error("'" + options.join.substr(colon + 1) + "' is not a port (1 to 65535)");
-            options.join.erase(colon);
-            if (options.join.empty()) return usage_error("'--join' needs a host");
-        }
-    }
     // The answer is kept whole in the buffer until finish_answer sends it,
     // so a failed write shows there with its reason.
     static char answer_buffer[1 << 16];
@@ -188,6 +182,8 @@ int handle_command_line(int argc, char** argv, Options& options, bool stdout_clo
         return usage_error("'--host' and '--join' cannot be used together");
     else if ((options.host || !options.join.empty()) && !options.replay.empty())
         return usage_error(std::string("'") + (options.host ? "--host" : "--join") + "' and '--replay' cannot be used together");
+    else if (JoinTarget target; !options.join.empty() && !parse_join_target(options.join, target, join_error))
+        return usage_error(join_error);  // (options.join stays CODE@HOST[:PORT]: begin_online reads it)
     else
         return START_THE_GAME;
     return finish_answer(help ? "help" : "version", stdout_closed);

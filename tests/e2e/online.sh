@@ -56,6 +56,12 @@ wait_for_line() {
   e2e_fail "$what: no '$line' in $(basename "$log") within $seconds s: $(tail -n 5 "$log")"
 }
 
+# The invite code the host printed in its log.
+invite_code() {
+  wait_for_line 20 "$E2E_WORK/game.log" "Invite code: " "the host's invite code"
+  sed -n 's/^Invite code: \([A-Z0-9-]*\).*/\1/p' "$E2E_WORK/game.log" | tail -n 1
+}
+
 # A raw picture of a window on a display, to tell whether it changes.
 raw_shot() { DISPLAY=$1 xwd -id "$2" -silent | md5sum | cut -d' ' -f1; }
 
@@ -91,7 +97,8 @@ e2e_start_game "$E2E_WORK/host-game"
   --delay 50 --jitter 10 --loss 0.02 --dup 0.01 --reorder 0.01 --seed 7 > "$E2E_WORK/proxy.out" 2> "$E2E_WORK/proxy.err" &
 PROXY_PID=$!
 sleep 0.5
-start_joiner --join "127.0.0.1:$proxy_port" --record "$E2E_WORK/join.rdr"
+code=$(invite_code)
+start_joiner --join "$code@127.0.0.1:$proxy_port" --record "$E2E_WORK/join.rdr"
 wait_for_line 15 "$E2E_WORK/game.log" "online match" "the host"
 wait_for_line 15 "$E2E_WORK/join.log" "online match" "the joiner"
 e2e_log "$(grep -h 'online match' "$E2E_WORK/game.log" "$E2E_WORK/join.log" | tr '\n' ' ')"
@@ -180,7 +187,7 @@ EOF
 e2e_log "bandwidth, headers included: $(tr '\n' ' ' < "$E2E_WORK/rates")"
 
 # ---- Nobody there ----
-start_joiner --join "127.0.0.1:$(free_port)"
+start_joiner --join "ABCDE-FGHJK@127.0.0.1:$(free_port)"
 wait_for_line 20 "$E2E_WORK/join.log" "No answer from 127.0.0.1" "joining a port nobody listens on"
 kill "$JOIN_PID"; wait "$JOIN_PID" 2>/dev/null; JOIN_PID=""
 
@@ -192,7 +199,8 @@ exec "$E2E_GAME" --host $host_port
 EOF
 : > "$E2E_WORK/game.log"
 e2e_start_game "$E2E_WORK/host-game"
-start_joiner --join "localhost:$host_port"
+code=$(invite_code)
+start_joiner --join "${code,,}@localhost:$host_port"
 wait_for_line 15 "$E2E_WORK/game.log" "online match" "the second host"
 sleep 1
 kill -9 "$E2E_GAME_PID"; wait "$E2E_GAME_PID" 2>/dev/null; E2E_GAME_PID=""
