@@ -165,6 +165,10 @@ bool take_event(Link& link, const ENetEvent& event, LinkEvent& out) {
         enet_packet_destroy(event.packet);
         if (!read) {
             link.dropped++;
+            if (candidate && event.peer->state == ENET_PEER_STATE_CONNECTED) {  // no game: let go at once
+                enet_peer_disconnect(event.peer, 0);
+                link.candidates_garbled++;
+            }
             return false;
         }
         out.kind = ours ? LinkEvent::Kind::message : LinkEvent::Kind::candidate;

@@ -68,6 +68,7 @@ struct Link {
     LinkTraffic traffic;       // folded in from ENet's counters as the link is polled
     uint32_t last_ping = 0;    // ENet's clock when the round trip was last measured
     long candidates_dropped = 0;           // screening: candidates dropped for not being accepted in time
+    long candidates_garbled = 0;           // screening: candidates let go for sending what is no message
     std::vector<CandidateClock> clocks;    // screening: by slot
 };
 

@@ -39,7 +39,7 @@ constexpr int LEAD_TO_WAIT = 2;             // steps ahead of the other side at 
 constexpr int STEPS_BETWEEN_WAITS = 10;     // the least steps between two such waits, so the pace stays smooth
 constexpr int CHECK_REPEAT_TICKS = 15;      // a checksum already sent goes again every this many steps
 constexpr double LEAVING_WAIT_MS = 1500;    // the other side's leave: how long this side waits to be sure of it
-constexpr double LEAVE_WITHIN_MS = 400;     // Esc in a match: left by then, agreed on or not
+constexpr double LEAVE_WITHIN_MS = 350;     // Esc in a match: left by then, agreed on or not
 constexpr double ANSWER_WAIT_MS = 3000;     // a greeting unanswered this long (welcome, first inputs): given up
 
 // Who the host turned away while it waited, by why.
@@ -84,6 +84,7 @@ struct Session {
     std::unique_ptr<HostLookup> lookup;
     long turned_away[static_cast<int>(TurnedAway::kinds)] = {};
     long dropped_counted = 0;        // the link's dropped candidates already in turned_away
+    long garbled_counted = 0;        // ...and its garbled ones
     long progress_steps = -1;        // the match's steps when last seen to move...
     double progress_ms = 0;          // ...and when
 };
@@ -369,6 +370,10 @@ void hear_the_link() {
     if (s.link.candidates_dropped > s.dropped_counted) {
         count_turned_away(TurnedAway::silent, s.link.candidates_dropped - s.dropped_counted);
         s.dropped_counted = s.link.candidates_dropped;
+    }
+    if (s.link.candidates_garbled > s.garbled_counted) {
+        count_turned_away(TurnedAway::not_a_game, s.link.candidates_garbled - s.garbled_counted);
+        s.garbled_counted = s.link.candidates_garbled;
     }
 }
 

@@ -61,8 +61,8 @@ struct Client {
             }
         }
     }
-    void send(const Message& m) {
-        const std::vector<uint8_t> b = encode_message(m);
+    void send(const Message& m) { send(encode_message(m)); }
+    void send(const std::vector<uint8_t>& b) {
         enet_peer_send(peer, 0, enet_packet_create(b.data(), b.size(), ENET_PACKET_FLAG_RELIABLE));
         enet_host_flush(host);
     }
@@ -196,6 +196,17 @@ TEST_F(Screening, SilentAndHalfOpenCandidatesAreDroppedAndOneAddressHoldsFewSlot
     }, 3000));
     EXPECT_GE(host.candidates_dropped, 3);
     for (const LinkEvent& e : events) EXPECT_NE(e.kind, Kind::lost) << "a candidate's loss is no loss of the other game";
+}
+
+// A candidate whose packets are no messages is let go at once.
+TEST_F(Screening, ACandidateSendingGarbageIsLetGoAtOnce) {
+    Client garbler("127.0.0.6", port);
+    ASSERT_TRUE(pump({&garbler}, [&] { return garbler.connected; }));
+    garbler.send({0xde, 0xad, 0xbe, 0xef});
+    ASSERT_TRUE(pump({&garbler}, [&] { return garbler.disconnected; }));
+    EXPECT_EQ(host.candidates_garbled, 1);
+    EXPECT_EQ(host.dropped, 1);
+    EXPECT_EQ(candidate_slot(), -1);
 }
 
 // ENet's clock runs on the monotonic clock, as the link sets it.
