@@ -1,8 +1,9 @@
 // libFuzzer entry: any bytes, read as an online message, are refused, or
 // taken as a message that encodes back to exactly the same bytes: the
 // decoder takes nothing the encoder would not have made. A sealed greeting
-// it takes is checked with a key (never the one it was made with, if any):
-// the check refuses it, and never reads past what it was given.
+// or a resume it takes is checked with a key (never the one it was made
+// with, if any): the check refuses it, and never reads past what it was
+// given.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -22,5 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (message.kind == MessageKind::sealed_hello && hello_is_sealed_with(message.sealed_hello, key)) __builtin_trap();
     if (message.kind == MessageKind::sealed_welcome && welcome_is_sealed_with(message.sealed_welcome, nonce, key))
         __builtin_trap();
+    if (message.kind == MessageKind::resume && resume_is_sealed_with(message.resume, key)) __builtin_trap();
     return 0;
 }

@@ -57,12 +57,16 @@ void steady_enet_clock() {
 // A screening host with a peer accepted reads datagrams from that peer's
 // address only; the rest are dropped before ENet parses them, so no one
 // else gets an answer or a slot.
+bool quiet(const ENetHost* host, const ENetPeer& p) {
+    return static_cast<int32_t>(host->serviceTime - p.lastReceiveTime) > static_cast<int32_t>(PARTNER_QUIET_MS);
+}
+
 int ENET_CALLBACK only_the_accepted(ENetHost* host, ENetEvent*) {
     for (size_t i = 0; i < host->peerCount; i++) {
         const ENetPeer& p = host->peers[i];
         if (p.data != &accepted_mark) continue;
         const bool same = p.address.host == host->receivedAddress.host && p.address.port == host->receivedAddress.port;
-        return same ? 0 : 1;
+        return same || quiet(host, p) ? 0 : 1;
     }
     return 0;
 }
@@ -159,7 +163,8 @@ bool take_event(Link& link, const ENetEvent& event, LinkEvent& out) {
         return true;
     case ENET_EVENT_TYPE_RECEIVE: {
         const bool ours = event.peer == link.peer && link.connected;
-        const bool candidate = link.screening && !ours && link.peer == nullptr;
+        const bool candidate =
+            link.screening && event.peer != link.peer && (link.peer == nullptr || quiet(link.host, *link.peer));
         const bool read =
             (ours || candidate) && decode_message(event.packet->data, event.packet->dataLength, out.message);
         enet_packet_destroy(event.packet);
@@ -278,6 +283,10 @@ bool accept_candidate(Link& link, int from) {
         return false;
     ENetPeer* peer = &link.host->peers[from];
     if (peer->state != ENET_PEER_STATE_CONNECTED) return false;
+    if (link.peer != nullptr && link.peer != peer) {  // the old connection of the same game
+        link.peer->data = nullptr;
+        enet_peer_reset(link.peer);
+    }
     link.peer = peer;
     link.connected = true;
     peer->data = &accepted_mark;

@@ -13,7 +13,11 @@
 // dropped, and one address may hold only a few slots, so neither silent
 // connections nor connects that never finish (nor a flood of them from many
 // addresses) can keep the invited game out. Once one is accepted, datagrams
-// from any other address are ignored before ENet reads them.
+// from any other address are ignored before ENet reads them, for as long as
+// the accepted one is heard from: when it has been silent PARTNER_QUIET_MS,
+// candidates are let in and heard again, so that the other game can come
+// back on a new path (a new address, a new connection) and be accepted in
+// place of its old connection.
 //
 // The link times everything by the monotonic clock: ENet's own clock is
 // set from it whenever the link calls into ENet, so a wall-clock step
@@ -43,6 +47,7 @@ struct LinkTraffic {
 constexpr int CANDIDATE_SLOTS = 128;        // a screening host's ENet peers
 constexpr int SLOTS_PER_ADDRESS = 2;        // ...of which one IPv4 address may hold this many
 constexpr double CANDIDATE_WAIT_MS = 2000;  // a candidate not accepted in this long is dropped
+constexpr uint32_t PARTNER_QUIET_MS = 700;  // the accepted game silent this long: candidates are heard again
 
 // When a candidate's slot was taken, by ENet's id for the connection.
 struct CandidateClock {
@@ -101,7 +106,8 @@ bool start_joining(Link& link, const std::string& host, uint16_t port, std::stri
 LinkEvent poll_link(Link& link, int wait_ms);
 
 // Screening: the candidate in slot `from` becomes the other game (the link
-// is then connected). False when that slot holds no connection.
+// is then connected), in place of the one before, whose connection is
+// dropped. False when that slot holds no connection.
 bool accept_candidate(Link& link, int from);
 
 // Screening: the candidate in slot `from` is sent answer (when not null),

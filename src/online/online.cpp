@@ -41,6 +41,7 @@ constexpr int CHECK_REPEAT_TICKS = 15;      // a checksum already sent goes agai
 constexpr double LEAVING_WAIT_MS = 1500;    // the other side's leave: how long this side waits to be sure of it
 constexpr double LEAVE_WITHIN_MS = 350;     // Esc in a match: left by then, agreed on or not
 constexpr double ANSWER_WAIT_MS = 3000;     // a greeting unanswered this long (welcome, first inputs): given up
+constexpr double PATH_RETRY_MS = 1000;      // joining: the host silent this long in a match, a new connection is tried
 
 // Who the host turned away while it waited, by why.
 enum class TurnedAway { other_version, no_code, not_a_game, silent, kinds };
@@ -82,6 +83,13 @@ struct Session {
     uint8_t hello_nonce[NONCE_SIZE] = {};  // joining: the nonce of the hello sent
     std::string join_host;           // joining: the host's name, and its lookup until it answers
     std::unique_ptr<HostLookup> lookup;
+    std::string host_address;        // joining: the host's address once looked up, for new connections
+    SessionKey secret{};             // the match's own secret, from the key and the greetings' nonces
+    bool path_broken = false;        // joining: the link was lost in the match: a new one is tried
+    double path_tried_ms = 0;        // joining: when the last new connection was tried
+    std::vector<std::vector<uint8_t>> resumes_seen;  // hosting: the nonces of resumes taken, refused again
+    long resumed = 0;                // hosting: times the other game came back on a new path
+    long paths_tried = 0;            // joining: new connections tried in the match
     long turned_away[static_cast<int>(TurnedAway::kinds)] = {};
     long dropped_counted = 0;        // the link's dropped candidates already in turned_away
     long garbled_counted = 0;        // ...and its garbled ones
@@ -231,9 +239,29 @@ void welcome_candidate(int from, const SealedHelloMessage& hello) {
     welcome.sealed_welcome.seed = s.seed;
     fresh_random(welcome.sealed_welcome.nonce, NONCE_SIZE);
     seal_welcome(welcome.sealed_welcome, hello.nonce, s.key);
+    s.secret = session_secret(s.key, hello.nonce, welcome.sealed_welcome.nonce);
     send(welcome, true);
     s.phase = Phase::greeting;
     s.greeting_sent_ms = s.last_heard_ms = now_ms();
+}
+
+// The other game back on a new connection in the middle of the match, with
+// the match's secret: it takes the old connection's place, and the match
+// carries on from what each side holds of the other's inputs.
+void take_resume(int from, const ResumeMessage& resume) {
+    Session& s = session;
+    const std::vector<uint8_t> nonce(resume.nonce, resume.nonce + NONCE_SIZE);
+    const bool seen = std::find(s.resumes_seen.begin(), s.resumes_seen.end(), nonce) != s.resumes_seen.end();
+    if (seen || !resume_is_sealed_with(resume, s.secret) || !accept_candidate(s.link, from)) {
+        turn_away(s.link, from, nullptr);
+        count_turned_away(TurnedAway::no_code);
+        return;
+    }
+    if (s.resumes_seen.size() >= 64) s.resumes_seen.erase(s.resumes_seen.begin());
+    s.resumes_seen.push_back(nonce);
+    s.resumed++;
+    std::fprintf(stderr, "rotorduel: the other player is back on a new connection after %.0f ms of silence (%ld so far)\n",
+                 now_ms() - s.last_heard_ms, s.resumed);
 }
 
 // A message from a connection the host has not accepted. Only a sealed
@@ -245,7 +273,9 @@ void take_candidate(int from, const Message& m) {
     Message refuse{};
     refuse.kind = MessageKind::refuse;
     refuse.refuse.reason = RefuseReason::other_version;
-    if (s.phase != Phase::waiting) {
+    if (s.phase == Phase::playing && m.kind == MessageKind::resume) {
+        take_resume(from, m.resume);
+    } else if (s.phase != Phase::waiting) {
         refuse.refuse.reason = RefuseReason::busy;
         turn_away(s.link, from, &refuse);
     } else if (m.kind == MessageKind::hello) {  // a game from before invite codes
@@ -281,6 +311,33 @@ void send_hello() {
     s.greeting_sent_ms = now_ms();
 }
 
+// The joiner back on a new connection in a match: the same game, by the
+// match's secret.
+void send_resume() {
+    Message m{};
+    m.kind = MessageKind::resume;
+    fresh_random(m.resume.nonce, NONCE_SIZE);
+    seal_resume(m.resume, session.secret);
+    send(m, true);
+}
+
+// Joining, in a match whose path has failed (the link lost, or the host
+// silent): a new connection from a new socket, so a new port, now and then
+// until the host answers or the silence runs out. The match waits meanwhile.
+void try_a_new_path() {
+    Session& s = session;
+    const double now = now_ms();
+    const bool failing = s.path_broken || now - s.last_heard_ms > PATH_RETRY_MS;
+    if (s.hosting || !failing || now - s.path_tried_ms < PATH_RETRY_MS) return;
+    s.path_tried_ms = now;
+    drop_link(s.link);
+    s.link = Link();
+    s.link.timeout_ms = static_cast<int>(QUIET_GIVE_UP_MS);
+    std::string error;
+    s.path_broken = !start_joining(s.link, s.host_address, s.port, error);
+    if (s.paths_tried++ == 0) std::fprintf(stderr, "rotorduel: the host went quiet; trying a new connection\n");
+}
+
 // The joiner's words when the host would not let it in.
 const std::vector<std::string> NOT_LET_IN = {"The host did not let this game in",
                                              "Check the invite code; both players need the same version."};
@@ -295,6 +352,7 @@ void take(const Message& m) {
         if (!welcome_is_sealed_with(m.sealed_welcome, s.hello_nonce, s.key)) return;  // not from the host
         s.last_heard_ms = now_ms();
         s.seed = m.sealed_welcome.seed;
+        s.secret = session_secret(s.key, s.hello_nonce, m.sealed_welcome.nonce);
         start_match(static_cast<int>(now_ms() - s.greeting_sent_ms));
         send_inputs();
         return;
@@ -343,8 +401,9 @@ void take_loss() {
         // leave are run out in play_step with the inputs already here.
         s.partner_gone = true;
     } else {
-        end_recorded_match(s.rollback.sure_until);
-        end_with({"The connection to the other player was lost"});
+        // The path failed, not (yet) the match: the joiner tries a new
+        // connection, the host waits for one; the silence limit still holds.
+        s.path_broken = true;
     }
 }
 
@@ -354,7 +413,10 @@ void hear_the_link() {
     for (int n = 0; n < 200 && s.phase != Phase::ended; n++) {
         const LinkEvent e = poll_link(s.link, 0);
         if (e.kind == LinkEvent::Kind::nothing) break;
-        if (e.kind == LinkEvent::Kind::connected) {
+        if (e.kind == LinkEvent::Kind::connected && s.phase == Phase::playing) {
+            s.path_broken = false;
+            send_resume();  // a new path to the host, in the match
+        } else if (e.kind == LinkEvent::Kind::connected) {
             s.phase = Phase::greeting;
             s.last_heard_ms = now_ms();
             if (!s.hosting) send_hello();
@@ -474,13 +536,13 @@ void knock_when_found() {
     Session& s = session;
     if (!s.lookup || !s.lookup->done()) return;
     const bool found = s.lookup->found();
-    const std::string address = s.lookup->address();
+    s.host_address = s.lookup->address();
     s.lookup.reset();
     if (!found) {
         end_with({"Cannot join " + s.where, "cannot find host " + short_text(s.join_host)});
         return;
     }
-    open_link(address);
+    open_link(s.host_address);
 }
 
 // The session is given up on: the other side silent too long, or (hosting)
@@ -576,6 +638,7 @@ void online_step() {
         return;
     }
     hear_the_link();
+    if (s.phase == Phase::playing) try_a_new_path();
     if (s.phase == Phase::playing) play_step();
     if (s.phase == Phase::playing && left_anyway()) return;
     give_up_when_quiet();

@@ -20,6 +20,7 @@ constexpr size_t REFUSE_SIZE = 1 + 1;
 constexpr size_t LEAVE_SIZE = 1;
 constexpr size_t SEALED_HELLO_SIZE = HELLO_SIZE + NONCE_SIZE + TAG_SIZE;
 constexpr size_t SEALED_WELCOME_SIZE = WELCOME_SIZE + NONCE_SIZE + TAG_SIZE;
+constexpr size_t RESUME_SIZE = 1 + NONCE_SIZE + TAG_SIZE;
 // An inputs message without its inputs: kind, acked, first, count, sender
 // step; then, only when the count byte's top bit says so, the checked step
 // and its checksum (a side sends them now and then, not every step: they
@@ -136,6 +137,7 @@ size_t size_of_kind(uint8_t kind) {
     case static_cast<uint8_t>(MessageKind::leave): return LEAVE_SIZE;
     case static_cast<uint8_t>(MessageKind::sealed_hello): return SEALED_HELLO_SIZE;
     case static_cast<uint8_t>(MessageKind::sealed_welcome): return SEALED_WELCOME_SIZE;
+    case static_cast<uint8_t>(MessageKind::resume): return RESUME_SIZE;
     default: return 0;
     }
 }
@@ -158,6 +160,8 @@ bool read_body(ByteReader& r, size_t size, Message& m) {
     case MessageKind::sealed_welcome:
         return r.le32(m.sealed_welcome.seed) && read_bytes(r, m.sealed_welcome.nonce, NONCE_SIZE) &&
                read_bytes(r, m.sealed_welcome.tag, TAG_SIZE);
+    case MessageKind::resume:
+        return read_bytes(r, m.resume.nonce, NONCE_SIZE) && read_bytes(r, m.resume.tag, TAG_SIZE);
     }
     return false;
 }
@@ -180,6 +184,12 @@ std::vector<uint8_t> welcome_covered(const SealedWelcomeMessage& welcome, const 
     std::vector<uint8_t> bytes = encode_message(m);
     bytes.resize(bytes.size() - TAG_SIZE);
     bytes.insert(bytes.end(), hello_nonce, hello_nonce + NONCE_SIZE);
+    return bytes;
+}
+
+std::vector<uint8_t> resume_covered(const ResumeMessage& resume) {
+    std::vector<uint8_t> bytes = {static_cast<uint8_t>(MessageKind::resume)};
+    bytes.insert(bytes.end(), resume.nonce, resume.nonce + NONCE_SIZE);
     return bytes;
 }
 
@@ -216,6 +226,10 @@ std::vector<uint8_t> encode_message(const Message& message) {
         w.bytes(message.sealed_welcome.nonce, NONCE_SIZE);
         w.bytes(message.sealed_welcome.tag, TAG_SIZE);
         break;
+    case MessageKind::resume:
+        w.bytes(message.resume.nonce, NONCE_SIZE);
+        w.bytes(message.resume.tag, TAG_SIZE);
+        break;
     }
     return out;
 }
@@ -247,6 +261,25 @@ bool hello_is_sealed_with(const SealedHelloMessage& hello, const SessionKey& key
 bool welcome_is_sealed_with(const SealedWelcomeMessage& welcome, const uint8_t (&hello_nonce)[NONCE_SIZE],
                             const SessionKey& key) {
     return tag_fits(welcome_covered(welcome, hello_nonce), key, welcome.tag);
+}
+
+SessionKey session_secret(const SessionKey& key, const uint8_t (&hello_nonce)[NONCE_SIZE],
+                          const uint8_t (&welcome_nonce)[NONCE_SIZE]) {
+    start_sodium();
+    uint8_t both[2 * NONCE_SIZE];
+    std::memcpy(both, hello_nonce, NONCE_SIZE);
+    std::memcpy(both + NONCE_SIZE, welcome_nonce, NONCE_SIZE);
+    SessionKey secret{};
+    crypto_generichash(secret.data(), secret.size(), both, sizeof both, key.data(), key.size());
+    return secret;
+}
+
+void seal_resume(ResumeMessage& resume, const SessionKey& secret) {
+    make_tag(resume_covered(resume), secret, resume.tag);
+}
+
+bool resume_is_sealed_with(const ResumeMessage& resume, const SessionKey& secret) {
+    return tag_fits(resume_covered(resume), secret, resume.tag);
 }
 
 void fresh_random(uint8_t* out, size_t size) {

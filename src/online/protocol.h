@@ -32,6 +32,7 @@ enum class MessageKind : uint8_t {
     leave = 5,           // either way: I left the match
     sealed_hello = 6,    // joiner to host: who I am, with a MAC made with the invite code's key
     sealed_welcome = 7,  // host to joiner: agreed, the seed, with a MAC over it and the hello's nonce
+    resume = 8,          // joiner to host on a new connection: the same match again, with the session's MAC
 };
 
 // The key both games derive from the invite code (invite.h): it makes and
@@ -85,6 +86,15 @@ struct InputsMessage {
     uint64_t checksum;         // ...and the sender's match checksum after it (0 with none)
 };
 
+// After the path between the games failed (a new address, a lost
+// connection), the joiner connects again and proves it is the same game:
+// the tag is the MAC of every byte before it made with the session's secret
+// (session_secret), which only the two games of this match hold.
+struct ResumeMessage {
+    uint8_t nonce[NONCE_SIZE];  // fresh each time: the host refuses one it has seen
+    uint8_t tag[TAG_SIZE];
+};
+
 struct Message {
     MessageKind kind;
     HelloMessage hello;      // kind hello
@@ -93,10 +103,11 @@ struct Message {
     InputsMessage inputs;    // kind inputs
     SealedHelloMessage sealed_hello;      // kind sealed_hello
     SealedWelcomeMessage sealed_welcome;  // kind sealed_welcome
+    ResumeMessage resume;                 // kind resume
 };
 
 // The bytes of a message: at most LARGEST_MESSAGE, 26 + count for inputs,
-// 77 for a sealed hello and 53 for a sealed welcome.
+// 77 for a sealed hello, 53 for a sealed welcome and 49 for a resume.
 // The version text is sent up to its first zero (15 characters at most) and
 // zero-padded, whatever follows in the array; an inputs message sends no
 // more than MOST_INPUTS_IN_A_MESSAGE inputs. Other fields go as they are.
@@ -118,6 +129,14 @@ void seal_welcome(SealedWelcomeMessage& welcome, const uint8_t (&hello_nonce)[NO
 bool hello_is_sealed_with(const SealedHelloMessage& hello, const SessionKey& key);
 bool welcome_is_sealed_with(const SealedWelcomeMessage& welcome, const uint8_t (&hello_nonce)[NONCE_SIZE],
                             const SessionKey& key);
+
+// The session's secret, from the code's key and the nonces of the hello
+// and the welcome that started the match: both games compute it, nobody
+// else can (keyed BLAKE2b, libsodium's crypto_generichash).
+SessionKey session_secret(const SessionKey& key, const uint8_t (&hello_nonce)[NONCE_SIZE],
+                          const uint8_t (&welcome_nonce)[NONCE_SIZE]);
+void seal_resume(ResumeMessage& resume, const SessionKey& secret);
+bool resume_is_sealed_with(const ResumeMessage& resume, const SessionKey& secret);
 
 // Fresh random bytes from the system's generator (libsodium's randombytes).
 void fresh_random(uint8_t* out, size_t size);

@@ -8,6 +8,9 @@
 #    verify, the bandwidth stays under 32 kbit/s each way; Esc on the joiner
 #    brings the host "The other player left", and both get back to their
 #    menus and quit with status 0;
+#  - through the proxy again, the joiner's path rebound to a new address
+#    and then gone for 9 s in the middle of a match: the games find each
+#    other again and play on; both recordings the same and verified;
 #  - joining a port nobody listens on says so;
 #  - a host killed in the middle of a match: the joiner says so.
 # Usage: bash online.sh BUILD_DIR SOURCE_DIR   (runs on X servers of its own)
@@ -185,6 +188,52 @@ sys.exit(0 if len(ways) == 2 and worst <= 32000 else 1)
 EOF
 
 e2e_log "bandwidth, headers included: $(tr '\n' ' ' < "$E2E_WORK/rates")"
+
+# ---- A rebinding and an outage in the middle of a match ----
+host_port=$(free_port)
+proxy_port=$(free_port)
+cat > "$E2E_WORK/host-game" <<EOF
+#!/bin/sh
+exec "$E2E_GAME" --host $host_port --record "$E2E_WORK/host2.rdr"
+EOF
+: > "$E2E_WORK/game.log"
+: > "$E2E_WORK/join.log"
+e2e_start_game "$E2E_WORK/host-game"
+code=$(invite_code)
+"$E2E_PYTHON" "$here/udp_proxy.py" --listen "$proxy_port" --target "$host_port" --lifetime 90 --delay 20 --jitter 5 \
+  --follow --rebind-at 6 --outage-at 12 --outage-for 9 --seed 11 > "$E2E_WORK/proxy2.out" 2> "$E2E_WORK/proxy2.err" &
+PROXY_PID=$!
+sleep 0.5
+knocked=$SECONDS
+start_joiner --join "$code@127.0.0.1:$proxy_port" --record "$E2E_WORK/join2.rdr"
+wait_for_line 15 "$E2E_WORK/game.log" "online match" "the host, before the path fails"
+wait_for_line 15 "$E2E_WORK/join.log" "online match" "the joiner, before the path fails"
+while [ $((SECONDS - knocked)) -lt 28 ]; do
+  random_keys "$HOST_DISPLAY" "$E2E_WINDOW" &
+  keys_pid=$!
+  random_keys "$JOIN_DISPLAY" "$JOIN_WINDOW"
+  wait "$keys_pid"
+done
+kill -0 "$E2E_GAME_PID" 2>/dev/null || e2e_fail "the host ended when the path failed"
+kill -0 "$JOIN_PID" 2>/dev/null || e2e_fail "the joiner ended when the path failed"
+both_move "after a rebinding and a 9 s outage"
+grep -q "back on a new connection" "$E2E_WORK/game.log" || e2e_fail "the joiner never came back: $(tail -n 5 "$E2E_WORK/game.log")"
+grep -qE "stopped answering|was lost|disagree" "$E2E_WORK/game.log" "$E2E_WORK/join.log" \
+  && e2e_fail "the match ended: $(tail -n 3 "$E2E_WORK/join.log")"
+e2e_log "path: the host took $(grep -c 'back on a new connection' "$E2E_WORK/game.log") new connections"
+DISPLAY=$JOIN_DISPLAY xdotool windowfocus "$JOIN_WINDOW" keydown Escape; sleep 0.3
+DISPLAY=$JOIN_DISPLAY xdotool keyup Escape
+wait_for_line 10 "$E2E_WORK/game.log" "The other player left" "the host after the joiner's Esc, past the outage"
+kill "$PROXY_PID" 2>/dev/null; wait "$PROXY_PID" 2>/dev/null; PROXY_PID=""
+e2e_log "proxy: $(cat "$E2E_WORK/proxy2.out")"
+sleep 1
+kill "$JOIN_PID"; wait "$JOIN_PID" 2>/dev/null; JOIN_PID=""
+kill "$E2E_GAME_PID"; wait "$E2E_GAME_PID" 2>/dev/null; E2E_GAME_PID=""
+cmp -s "$E2E_WORK/host2.rdr" "$E2E_WORK/join2.rdr" || e2e_fail "past the outage the two sides recorded different matches"
+host_lines=$( (unset DISPLAY; "$E2E_GAME" --replay "$E2E_WORK/host2.rdr" --verify) 2>&1) || e2e_fail "--verify, host: $host_lines"
+join_lines=$( (unset DISPLAY; "$E2E_GAME" --replay "$E2E_WORK/join2.rdr" --verify) 2>&1) || e2e_fail "--verify, joiner: $join_lines"
+[ "$host_lines" = "$join_lines" ] || e2e_fail "the recordings verify differently: $host_lines / $join_lines"
+e2e_log "past a rebinding and a 9 s outage: $host_lines"
 
 # ---- Nobody there ----
 start_joiner --join "ABCDE-FGHJK@127.0.0.1:$(free_port)"

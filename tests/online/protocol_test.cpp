@@ -76,6 +76,14 @@ Message sealed_hello(const char* version, uint64_t fingerprint, uint8_t pattern)
     return m;
 }
 
+Message resume(uint8_t pattern) {
+    Message m{};
+    m.kind = MessageKind::resume;
+    for (size_t i = 0; i < NONCE_SIZE; i++) m.resume.nonce[i] = static_cast<uint8_t>(pattern + i);
+    for (size_t i = 0; i < TAG_SIZE; i++) m.resume.tag[i] = static_cast<uint8_t>(pattern * 7 + i);
+    return m;
+}
+
 Message sealed_welcome(uint32_t seed, uint8_t pattern) {
     Message m{};
     m.kind = MessageKind::sealed_welcome;
@@ -115,6 +123,7 @@ void expect_same(const Message& got, const Message& want) {
         EXPECT_EQ(encode_message(got), encode_message(want));
         break;
     case MessageKind::sealed_welcome:
+    case MessageKind::resume:
         EXPECT_EQ(encode_message(got), encode_message(want));
         break;
     }
@@ -153,6 +162,7 @@ const std::vector<RoundTrip>& round_trips() {
         {"sealed hello, longest version", sealed_hello("123456789 ~!@#$", UINT64_MAX, 255), 77},
         {"sealed welcome", sealed_welcome(2026, 1), 53},
         {"sealed welcome, largest seed", sealed_welcome(UINT32_MAX, 200), 53},
+        {"resume", resume(3), 49},
     };
     return table;
 }
@@ -172,7 +182,7 @@ TEST(Protocol, EveryKindComesBackAsItWent) {
         EXPECT_EQ(encode_message(back), bytes);
         kinds.insert(c.message.kind);
     }
-    EXPECT_EQ(kinds.size(), 7u);
+    EXPECT_EQ(kinds.size(), 8u);
 }
 
 // The layout, byte by byte, as another build of the game would write it.
@@ -311,7 +321,9 @@ TEST(Protocol, RefusesWhatTheEncoderCouldNotHaveMade) {
         {"sealed hello with a control character in its version", changed(sealed_hello("1.0.0", 2, 3), 6, 0x01)},
         {"sealed welcome one short", resized(sealed_welcome(3, 4), -1)},
         {"sealed welcome one long", resized(sealed_welcome(3, 4), 1)},
-        {"kind 8", Bytes(53, 8)},
+        {"resume one short", resized(resume(1), -1)},
+        {"resume one long", resized(resume(1), 1)},
+        {"kind 9", Bytes(49, 9)},
     };
     // Bits no side's input uses, if a byte has any.
     if (SIDE_INPUT_BITS < 8) {
@@ -371,6 +383,37 @@ TEST(Protocol, SealedGreetingsProveTheKeyAndNothingElse) {
     EXPECT_FALSE(welcome_is_sealed_with(changed_tag, h.nonce, key));
 }
 
+// The session's secret comes from the code's key and both greetings'
+// nonces; a resume proves it, and nothing else does.
+TEST(Protocol, AResumeProvesTheSessionsSecretAndNothingElse) {
+    SessionKey key{};
+    fresh_random(key.data(), key.size());
+    uint8_t hello_nonce[NONCE_SIZE], welcome_nonce[NONCE_SIZE];
+    fresh_random(hello_nonce, NONCE_SIZE);
+    fresh_random(welcome_nonce, NONCE_SIZE);
+    const SessionKey secret = session_secret(key, hello_nonce, welcome_nonce);
+    EXPECT_EQ(secret, session_secret(key, hello_nonce, welcome_nonce));
+    EXPECT_NE(secret, key);
+    EXPECT_NE(secret, session_secret(key, welcome_nonce, hello_nonce)) << "the nonces' order counts";
+    SessionKey other_key = key;
+    other_key[5] ^= 4;
+    EXPECT_NE(secret, session_secret(other_key, hello_nonce, welcome_nonce));
+
+    ResumeMessage r = resume(1).resume;
+    seal_resume(r, secret);
+    EXPECT_TRUE(resume_is_sealed_with(r, secret));
+    EXPECT_FALSE(resume_is_sealed_with(r, key)) << "the code's key alone is not the session's secret";
+    EXPECT_FALSE(resume_is_sealed_with(r, session_secret(key, hello_nonce, hello_nonce)));
+    for (size_t i = 0; i < NONCE_SIZE; i++) {
+        ResumeMessage changed = r;
+        changed.nonce[i] ^= 0x10;
+        EXPECT_FALSE(resume_is_sealed_with(changed, secret)) << "nonce byte " << i;
+    }
+    ResumeMessage changed_tag = r;
+    changed_tag.tag[TAG_SIZE - 1] ^= 1;
+    EXPECT_FALSE(resume_is_sealed_with(changed_tag, secret));
+}
+
 // Every version text the layout allows: each printable character in each
 // place, and every length.
 TEST(Protocol, AcceptsEveryPrintableVersionText) {
@@ -412,7 +455,7 @@ TEST(Protocol, FuzzCorpusReads) {
         }
     }
     EXPECT_GE(files, 5);
-    EXPECT_EQ(seeded.size(), 7u) << "a seed of every kind";
+    EXPECT_EQ(seeded.size(), 8u) << "a seed of every kind";
 }
 
 }  // namespace

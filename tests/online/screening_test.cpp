@@ -198,6 +198,40 @@ TEST_F(Screening, SilentAndHalfOpenCandidatesAreDroppedAndOneAddressHoldsFewSlot
     for (const LinkEvent& e : events) EXPECT_NE(e.kind, Kind::lost) << "a candidate's loss is no loss of the other game";
 }
 
+// The accepted game goes quiet (its path failed) and comes back from
+// another address: while it is heard, nobody else is; once it has been
+// quiet a while, the new connection is a candidate again, and accepting it
+// drops the old one.
+TEST_F(Screening, AQuietPartnerCanBeReplacedByItsNewConnection) {
+    Client old_path("127.0.0.2", port);
+    ASSERT_TRUE(pump({&old_path}, [&] { return old_path.connected; }));
+    old_path.send(leave_message());
+    ASSERT_TRUE(pump({&old_path}, [&] { return candidate_slot() >= 0; }));
+    const int old_slot = candidate_slot();
+    ASSERT_TRUE(accept_candidate(host, old_slot));
+    events.clear();
+
+    // While the old path is heard, a new connection gets no answer.
+    Client early("127.0.0.3", port);
+    for (int n = 0; n < 20; n++) {
+        old_path.send(leave_message());
+        pump({&old_path, &early}, [] { return false; }, 5);
+    }
+    EXPECT_FALSE(early.connected);
+
+    // The old path goes silent (never serviced again); a new one knocks.
+    Client new_path("127.0.0.4", port);
+    ASSERT_TRUE(pump({&new_path}, [&] { return new_path.connected; }, 1500));
+    events.clear();
+    new_path.send(leave_message());
+    ASSERT_TRUE(pump({&new_path}, [&] { return candidate_slot() >= 0; }));
+    ASSERT_TRUE(accept_candidate(host, candidate_slot()));
+    EXPECT_EQ(host.host->peers[old_slot].state, ENET_PEER_STATE_DISCONNECTED) << "the old connection is dropped";
+    ASSERT_TRUE(send_message(host, leave_message(), true));
+    ASSERT_TRUE(pump({&new_path}, [&] { return !new_path.heard.empty(); }));
+    for (const LinkEvent& e : events) EXPECT_NE(e.kind, Kind::lost);
+}
+
 // A candidate whose packets are no messages is let go at once.
 TEST_F(Screening, ACandidateSendingGarbageIsLetGoAtOnce) {
     Client garbler("127.0.0.6", port);
