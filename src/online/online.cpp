@@ -90,6 +90,11 @@ struct Session {
     std::vector<std::vector<uint8_t>> resumes_seen;  // hosting: the nonces of resumes taken, refused again
     long resumed = 0;                // hosting: times the other game came back on a new path
     long paths_tried = 0;            // joining: new connections tried in the match
+    double pace = FULL_PACE;  // the steps a second the path allows (pace_for)
+    double pace_budget = 0;          // steps the pace allows that have not been run yet
+    double step_ms = 0;              // when the last step ran...
+    double longest_still_ms = 0;     // ...and the longest time between two, for the figures
+    double match_started_ms = 0;
     long turned_away[static_cast<int>(TurnedAway::kinds)] = {};
     long dropped_counted = 0;        // the link's dropped candidates already in turned_away
     long garbled_counted = 0;        // ...and its garbled ones
@@ -127,11 +132,21 @@ long all_turned_away() {
     return n;
 }
 
+// What the match was like on this side, for the figures: once, when it ends.
+void say_match_figures() {
+    Session& s = session;
+    if (s.match_started_ms == 0) return;
+    std::fprintf(stderr, "rotorduel: match figures: %ld steps in %.1f s, longest still %.0f ms, pace %.0f steps/s\n",
+                 s.rollback.steps, (now_ms() - s.match_started_ms) / 1000, s.longest_still_ms, s.pace);
+    s.match_started_ms = 0;
+}
+
 // Ends the session with a message on the screen and on stderr.
 void end_with(const std::vector<std::string>& lines) {
     std::string said;
     for (const std::string& l : lines) said += (said.empty() ? "" : ": ") + l;
     std::fprintf(stderr, "rotorduel: %s\n", said.c_str());
+    say_match_figures();
     session.message = lines;
     session.phase = Phase::ended;
     session.ended_ms = now_ms();
@@ -176,6 +191,7 @@ void start_match(int round_trip) {
     if (session.hosting) std::fprintf(stderr, ", %ld turned away while waiting", all_turned_away());
     std::fprintf(stderr, "\n");
     session.progress_steps = -1;
+    session.match_started_ms = session.step_ms = now_ms();
 }
 
 void send(const Message& m, bool reliable) { send_message(session.link, m, reliable); }
@@ -216,6 +232,7 @@ void say_goodbye() {
 // Esc has taken this side out of the session: the menu comes back (and
 // stderr says so, for whoever watches the game from outside).
 void back_to_menu() {
+    say_match_figures();
     std::fprintf(stderr, "rotorduel: left the online session\n");
     session.phase = Phase::ended;
     GameState = STATE_MENU;
@@ -487,9 +504,14 @@ void play_step() {
     s.ticks++;
     const bool ahead = lead_in_steps(r, round_trip_ms(s.link)) >= LEAD_TO_WAIT &&
                        s.ticks - s.last_wait_tick >= STEPS_BETWEEN_WAITS;
+    if (round_trip_ms(s.link) > 0) s.pace = pace_for(round_trip_ms(s.link), r.delay);
+    s.pace_budget = std::min(s.pace_budget + s.pace / FULL_PACE, 2.0);
     if (ahead) {
         s.last_wait_tick = s.ticks;
+    } else if (s.pace_budget < 1) {
+        // The path's pace: this tick goes without a step, as the other side's does.
     } else if (can_run_step(r)) {
+        s.pace_budget -= 1;
         SideInput input = side_input_from(read_match_input());
         if (s.leaving) input |= 1u << SIDE_LEAVE;
         heard.sounds.clear();
@@ -501,6 +523,8 @@ void play_step() {
     if (r.steps != s.progress_steps) {
         s.progress_steps = r.steps;
         s.progress_ms = now_ms();
+        s.longest_still_ms = std::max(s.longest_still_ms, s.progress_ms - s.step_ms);
+        s.step_ms = s.progress_ms;
     }
     send_inputs();
     record_sure_steps(r.leave_at >= 0 ? std::min(r.sure_until, r.leave_at + 1) : r.sure_until);
@@ -563,6 +587,17 @@ void give_up_when_quiet() {
         close_link(s.link);
         end_with({"The other player stopped answering"});
     }
+}
+
+// Hosting: the joiner starts its match when the welcome reaches it, half a
+// round trip after it went; the host starts then too (or at the joiner's
+// first inputs, if sooner), so that neither side starts a long way ahead
+// of the other and then waits that long for its first inputs.
+void start_with_the_joiner() {
+    Session& s = session;
+    if (!s.hosting || s.phase != Phase::greeting || s.greeting_sent_ms == 0) return;
+    const int round_trip = round_trip_ms(s.link);
+    if (now_ms() - s.greeting_sent_ms >= round_trip / 2.0) start_match(round_trip);
 }
 
 // Esc before the match: whatever is under way is dropped at once.
@@ -638,6 +673,7 @@ void online_step() {
         return;
     }
     hear_the_link();
+    start_with_the_joiner();
     if (s.phase == Phase::playing) try_a_new_path();
     if (s.phase == Phase::playing) play_step();
     if (s.phase == Phase::playing && left_anyway()) return;
@@ -681,7 +717,11 @@ void draw_online() {
         // No step for half a second, or nothing heard: the other side is
         // silent, frozen, or sending what the match cannot use.
         const bool stuck = now_ms() - s.progress_ms > QUIET_NOTICE_MS || now_ms() - s.last_heard_ms > QUIET_NOTICE_MS;
-        draw_match(s.rollback.match, stuck ? "Waiting for the other player..." : nullptr);
+        // A path too slow for the full pace says so, with its round trip.
+        const std::string slow = "Round trip " + std::to_string(round_trip_ms(s.link)) + " ms: the match runs slower";
+        draw_match(s.rollback.match, stuck                       ? "Waiting for the other player..."
+                                     : s.pace < FULL_PACE ? slow.c_str()
+                                                                 : nullptr);
         break;
     }
     case Phase::ended:

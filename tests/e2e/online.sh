@@ -11,6 +11,9 @@
 #  - through the proxy again, the joiner's path rebound to a new address
 #    and then gone for 9 s in the middle of a match: the games find each
 #    other again and play on; both recordings the same and verified;
+#  - through the proxy with a 500 ms round trip, the joiner's wall clock
+#    jumping by a minute every half second: both sides slow evenly and the
+#    match goes on;
 #  - joining a port nobody listens on says so;
 #  - a host killed in the middle of a match: the joiner says so.
 # Usage: bash online.sh BUILD_DIR SOURCE_DIR   (runs on X servers of its own)
@@ -234,6 +237,51 @@ host_lines=$( (unset DISPLAY; "$E2E_GAME" --replay "$E2E_WORK/host2.rdr" --verif
 join_lines=$( (unset DISPLAY; "$E2E_GAME" --replay "$E2E_WORK/join2.rdr" --verify) 2>&1) || e2e_fail "--verify, joiner: $join_lines"
 [ "$host_lines" = "$join_lines" ] || e2e_fail "the recordings verify differently: $host_lines / $join_lines"
 e2e_log "past a rebinding and a 9 s outage: $host_lines"
+
+# ---- A slow path, and a wall clock that jumps ----
+# Through the proxy with 250 ms each way: both sides slow to the same even
+# pace and keep moving. The joiner's wall clock jumps by 60 s back and forth
+# every half second meanwhile: the link and the session time by the
+# monotonic clock, so the match goes on.
+cc -O1 -shared -fPIC -o "$E2E_WORK/clock_jumps.so" "$here/clock_jumps.c" -ldl || e2e_fail "cannot build the clock shim"
+host_port=$(free_port)
+proxy_port=$(free_port)
+cat > "$E2E_WORK/host-game" <<EOF
+#!/bin/sh
+exec "$E2E_GAME" --host $host_port
+EOF
+: > "$E2E_WORK/game.log"
+: > "$E2E_WORK/join.log"
+e2e_start_game "$E2E_WORK/host-game"
+code=$(invite_code)
+"$E2E_PYTHON" "$here/udp_proxy.py" --listen "$proxy_port" --target "$host_port" --lifetime 60 --delay 250 \
+  > "$E2E_WORK/proxy3.out" 2> "$E2E_WORK/proxy3.err" &
+PROXY_PID=$!
+sleep 0.5
+(cd "$E2E_WORK/run" && DISPLAY=$JOIN_DISPLAY HOME=$E2E_WORK/home CLOCK_JUMPS_FOR=14 LD_PRELOAD=$E2E_WORK/clock_jumps.so \
+   ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+   exec "$E2E_GAME" --join "$code@127.0.0.1:$proxy_port") >> "$E2E_WORK/join.log" 2>&1 &
+JOIN_PID=$!
+JOIN_WINDOW=$(DISPLAY=$JOIN_DISPLAY timeout 30 xdotool search --sync --onlyvisible --name '^Rotor Duel$' 2>/dev/null | head -n 1)
+[ -n "$JOIN_WINDOW" ] || e2e_fail "the joiner with a jumping clock opened no window"
+wait_for_line 15 "$E2E_WORK/game.log" "online match" "the host on a slow path"
+wait_for_line 15 "$E2E_WORK/join.log" "online match" "the joiner on a slow path"
+for _ in 1 2 3 4 5 6 7 8 9 10; do both_move "on a slow path, the joiner's clock jumping"; done
+grep -qE "stopped answering|was lost|disagree" "$E2E_WORK/game.log" "$E2E_WORK/join.log" \
+  && e2e_fail "the slow match ended: $(tail -n 3 "$E2E_WORK/join.log")"
+DISPLAY=$JOIN_DISPLAY xdotool windowfocus "$JOIN_WINDOW" keydown Escape; sleep 0.3
+DISPLAY=$JOIN_DISPLAY xdotool keyup Escape
+wait_for_line 10 "$E2E_WORK/game.log" "The other player left" "the host after the joiner's Esc on a slow path"
+wait_for_line 10 "$E2E_WORK/join.log" "match figures" "the joiner's figures"
+for log in game join; do
+  figures=$(grep -h "match figures" "$E2E_WORK/$log.log" | tail -n 1)
+  [[ $figures =~ pace\ ([0-9]+)\ steps/s ]] || e2e_fail "no pace in the $log's figures: $figures"
+  [ "${BASH_REMATCH[1]}" -lt 60 ] || e2e_fail "the $log did not slow on a 500 ms round trip: $figures"
+  e2e_log "round trip 500 ms, $log: $figures"
+done
+kill "$PROXY_PID" 2>/dev/null; wait "$PROXY_PID" 2>/dev/null; PROXY_PID=""
+kill "$JOIN_PID"; wait "$JOIN_PID" 2>/dev/null; JOIN_PID=""
+kill "$E2E_GAME_PID"; wait "$E2E_GAME_PID" 2>/dev/null; E2E_GAME_PID=""
 
 # ---- Nobody there ----
 start_joiner --join "ABCDE-FGHJK@127.0.0.1:$(free_port)"

@@ -314,6 +314,25 @@ namespace {
 
 // The input delay for a measured round trip: none on a local network, one
 // step at 100 ms (with a step of measuring slack), the most at 200 ms.
+// Up to the round trip the prediction and the delay cover, the full pace;
+// beyond it, the pace at which a side just keeps within MAX_PREDICTION of
+// the other side's inputs (a step to spare), falling as the trip grows.
+TEST(Pace, FullUpToWhatPredictionCoversThenEvenlySlower) {
+    for (const int rtt : {0, 16, 100, 200, 300})
+        EXPECT_EQ(pace_for(rtt, input_delay_for(rtt)), FULL_PACE) << rtt << " ms";
+    const double at_500 = pace_for(500, input_delay_for(500));
+    EXPECT_LT(at_500, FULL_PACE);
+    // Half a round trip at this pace is no more steps than can be run past the other's inputs.
+    EXPECT_LE(at_500 * 0.25, MAX_PREDICTION - 1 + input_delay_for(500) + 1e-9);
+    double before = FULL_PACE;
+    for (int rtt = 400; rtt <= 3000; rtt += 100) {
+        const double pace = pace_for(rtt, MAX_INPUT_DELAY);
+        EXPECT_LT(pace, before) << rtt << " ms";
+        EXPECT_GT(pace, 0);
+        before = pace;
+    }
+}
+
 TEST(InputDelay, FollowsTheRoundTrip) {
     const struct {
         int round_trip_ms, delay;
