@@ -72,6 +72,7 @@ while IFS='|' read -r role from invited_does; do
   case $invited_does in
     freezes) extra=(--freeze-after 1.5) ;;
     garbage) extra=(--garbage-after 1.5) ;;
+    reconnects) extra=(--disconnect-after 1.5) ;;
     *) extra=() ;;
   esac
   "$PEER" invited "$PORT" --code "${CODE,,}" --seconds 8 "${extra[@]}" > "$E2E_WORK/invited.out" 2>&1 &
@@ -82,7 +83,13 @@ while IFS='|' read -r role from invited_does; do
   [ "$let_in" -le 6000 ] || e2e_fail "$role: the invited peer was let in only after $let_in ms"
   wait_for 15 "$E2E_WORK/invited.out" "^playing" || e2e_fail "$role: no match: $(cat "$E2E_WORK/invited.out") $(tail -n 3 "$E2E_WORK/game.log")"
   grep -q "online match" "$E2E_WORK/game.log" || e2e_fail "$role: the host did not start the match"
-  [ "$invited_does" = plays ] || sleep 2  # frozen, or refused, for a while
+  [ "$invited_does" = plays ] || sleep 2  # frozen, refused, or cut off, for a while
+  if [ "$invited_does" = reconnects ]; then
+    wait_for 10 "$E2E_WORK/invited.out" "^back in the match" \
+      || e2e_fail "cut off, the invited peer did not get back: $(cat "$E2E_WORK/invited.out") $(tail -n 3 "$E2E_WORK/game.log")"
+    back=$(sed -n 's/^back in the match \([0-9]*\) ms.*/\1/p' "$E2E_WORK/invited.out")
+    figures+="cut off and back in the match after ${back} ms; "
+  fi
   esc_on_host "$role"
   if [ "$invited_does" = plays ]; then
     wait_for 10 "$E2E_WORK/invited.out" "^told: " || e2e_fail "$role: the invited peer was not told the host left"
@@ -105,6 +112,7 @@ other-version|127.0.0.6|plays
 garbage|127.0.0.7|plays
 none||freezes
 none||garbage
+none||reconnects
 ROWS
 e2e_log "$figures"
 

@@ -37,7 +37,7 @@ namespace {
 struct Options {
     std::string role, code, from = "127.0.0.2";
     uint16_t port = 0;
-    double seconds = 10, freeze_after = -1, garbage_after = -1;
+    double seconds = 10, freeze_after = -1, garbage_after = -1, disconnect_after = -1;
     int tries = 1;
 };
 
@@ -178,7 +178,7 @@ void flood(const Options& o) {
 
 // One try at joining as the invited game: ms from the knock to a welcome
 // that proves the host holds the code, or -1 when none came in 10 s.
-double join_once(const Options& o, const SessionKey& key, Link& link, uint32_t& seed) {
+double join_once(const Options& o, const SessionKey& key, Link& link, uint32_t& seed, SessionKey& secret) {
     link = Link();
     link.timeout_ms = 10000;
     std::string error;
@@ -195,24 +195,60 @@ double join_once(const Options& o, const SessionKey& key, Link& link, uint32_t& 
         } else if (e.kind == LinkEvent::Kind::message && e.message.kind == MessageKind::sealed_welcome &&
                    welcome_is_sealed_with(e.message.sealed_welcome, hello.sealed_hello.nonce, key)) {
             seed = e.message.sealed_welcome.seed;
+            secret = session_secret(key, hello.sealed_hello.nonce, e.message.sealed_welcome.nonce);
             return now_ms() - start;
         }
     }
     return -1;
 }
 
+// The link cut off as a forged ENet disconnect would cut it, then a new
+// connection proving the match's secret, as the game's joiner does.
+void disconnect_and_resume(const Options& o, Link& link, const SessionKey& secret) {
+    enet_peer_disconnect_now(link.peer, 0);
+    drop_link(link);
+    link = Link();
+    link.timeout_ms = 10000;
+    std::string error;
+    if (!start_joining(link, "127.0.0.1", o.port, error)) return say("cannot connect again: " + error);
+    for (int n = 0; n < 2000; n++) {
+        const LinkEvent e = poll_link(link, 5);
+        if (e.kind == LinkEvent::Kind::connected) {
+            Message m{};
+            m.kind = MessageKind::resume;
+            fresh_random(m.resume.nonce, NONCE_SIZE);
+            seal_resume(m.resume, secret);
+            send_message(link, m, true);
+            return;
+        }
+        if (e.kind == LinkEvent::Kind::lost) return say("not let back in");
+    }
+}
+
 // Plays as Player 2 until the host leaves or the time is up; frozen (no
-// traffic at all) after freeze_after seconds, or sending inputs the host
-// must refuse after garbage_after.
-void play(const Options& o, Link& link, uint32_t seed) {
+// traffic at all) after freeze_after seconds, sending inputs the host must
+// refuse after garbage_after, or cut off and back after disconnect_after.
+void play(const Options& o, Link& link, uint32_t seed, const SessionKey& secret) {
     Rollback r;
     MatchEvents heard;
     start_rollback(r, 1, seed, 2, heard);
     const double start = now_ms(), end = start + o.seconds * 1000;
     bool said_playing = false;
+    double cut_ms = 0;
+    long remote_at_cut = 0;
     for (double next = start; now_ms() < end; next += 1000.0 / 60) {
         while (now_ms() < next) usleep(1000);
         const double in = (now_ms() - start) / 1000;
+        if (o.disconnect_after >= 0 && in > o.disconnect_after && cut_ms == 0) {
+            cut_ms = now_ms();
+            remote_at_cut = r.remote_until;
+            disconnect_and_resume(o, link, secret);
+        }
+        if (cut_ms > 0 && remote_at_cut >= 0 && r.remote_until > remote_at_cut + 30) {
+            std::printf("back in the match %.0f ms after the cut\n", now_ms() - cut_ms);
+            std::fflush(stdout);
+            remote_at_cut = -1;
+        }
         if (o.freeze_after >= 0 && in > o.freeze_after) continue;  // frozen: nothing sent, nothing read
         if (can_run_step(r)) run_rollback_step(r, static_cast<SideInput>((r.steps / 30) % 2 ? 1u << SIDE_UP : 0), heard);
         Message m{};
@@ -244,14 +280,15 @@ void invited(const Options& o) {
     for (int t = 0; t < o.tries; t++) {
         Link link;
         uint32_t seed = 0;
-        const double ms = join_once(o, key, link, seed);
+        SessionKey secret{};
+        const double ms = join_once(o, key, link, seed, secret);
         std::printf("try %d: %s %.0f ms\n", t + 1, ms < 0 ? "not let in" : "let in after", ms);
         std::fflush(stdout);
         if (ms >= 0) {
             in++;
             slowest = std::max(slowest, ms);
         }
-        if (t + 1 == o.tries && ms >= 0) play(o, link, seed);
+        if (t + 1 == o.tries && ms >= 0) play(o, link, seed, secret);
         close_link(link);
         if (t + 1 < o.tries) usleep(300000);
     }
@@ -271,6 +308,7 @@ bool read_options(int argc, char** argv, Options& o) {
         else if (name == "--tries") o.tries = std::atoi(value.c_str());
         else if (name == "--freeze-after") o.freeze_after = std::atof(value.c_str());
         else if (name == "--garbage-after") o.garbage_after = std::atof(value.c_str());
+        else if (name == "--disconnect-after") o.disconnect_after = std::atof(value.c_str());
         else return false;
     }
     return o.port != 0;
