@@ -38,10 +38,6 @@ constexpr int MOST_IGNORED_EVENTS = 1024;
 // ENet's clock is milliseconds in 32 bits, which wrap.
 bool earlier(enet_uint32 a, enet_uint32 b) { return static_cast<int32_t>(a - b) < 0; }
 
-// A peer's user data marks the one accepted as the other game, for the
-// screening host's intercept (which is handed the ENet host alone).
-char accepted_mark;
-
 double monotonic_ms() {
     using namespace std::chrono;
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
@@ -54,19 +50,25 @@ void steady_enet_clock() {
     enet_time_set(static_cast<enet_uint32>(static_cast<uint64_t>(monotonic_ms())));
 }
 
-// A screening host with a peer accepted reads datagrams from that peer's
-// address only; the rest are dropped before ENet parses them, so no one
-// else gets an answer or a slot.
-bool quiet(const ENetHost* host, const ENetPeer& p) {
-    return static_cast<int32_t>(host->serviceTime - p.lastReceiveTime) > static_cast<int32_t>(PARTNER_QUIET_MS);
+// Whether the accepted peer has said nothing for PARTNER_QUIET_MS.
+bool quiet(const ENetPeer& p) {
+    const auto* heard = static_cast<const PartnerHeard*>(p.data);
+    return static_cast<int32_t>(enet_time_get() - heard->at) > static_cast<int32_t>(PARTNER_QUIET_MS);
 }
 
+// A screening host with a peer accepted (the one whose user data is set)
+// reads datagrams from that peer's address only, noting when they came;
+// the rest are dropped before ENet parses them, so no one else gets an
+// answer or a slot, unless the accepted peer has gone quiet.
 int ENET_CALLBACK only_the_accepted(ENetHost* host, ENetEvent*) {
     for (size_t i = 0; i < host->peerCount; i++) {
         const ENetPeer& p = host->peers[i];
-        if (p.data != &accepted_mark) continue;
-        const bool same = p.address.host == host->receivedAddress.host && p.address.port == host->receivedAddress.port;
-        return same || quiet(host, p) ? 0 : 1;
+        if (p.data == nullptr) continue;
+        if (p.address.host == host->receivedAddress.host && p.address.port == host->receivedAddress.port) {
+            static_cast<PartnerHeard*>(p.data)->at = enet_time_get();
+            return 0;
+        }
+        return quiet(p) ? 0 : 1;
     }
     return 0;
 }
@@ -164,7 +166,7 @@ bool take_event(Link& link, const ENetEvent& event, LinkEvent& out) {
     case ENET_EVENT_TYPE_RECEIVE: {
         const bool ours = event.peer == link.peer && link.connected;
         const bool candidate =
-            link.screening && event.peer != link.peer && (link.peer == nullptr || quiet(link.host, *link.peer));
+            link.screening && event.peer != link.peer && (link.peer == nullptr || quiet(*link.peer));
         const bool read =
             (ours || candidate) && decode_message(event.packet->data, event.packet->dataLength, out.message);
         enet_packet_destroy(event.packet);
@@ -289,8 +291,9 @@ bool accept_candidate(Link& link, int from) {
     }
     link.peer = peer;
     link.connected = true;
-    peer->data = &accepted_mark;
     steady_enet_clock();
+    link.partner_heard->at = enet_time_get();
+    peer->data = link.partner_heard.get();
     link.last_ping = enet_time_get();
     set_up_peer(link, peer);
     return true;

@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,12 +48,19 @@ struct LinkTraffic {
 constexpr int CANDIDATE_SLOTS = 128;        // a screening host's ENet peers
 constexpr int SLOTS_PER_ADDRESS = 2;        // ...of which one IPv4 address may hold this many
 constexpr double CANDIDATE_WAIT_MS = 2000;  // a candidate not accepted in this long is dropped
-constexpr uint32_t PARTNER_QUIET_MS = 700;  // the accepted game silent this long: candidates are heard again
+constexpr uint32_t PARTNER_QUIET_MS = 450;  // the accepted game silent this long: candidates are heard again
 
 // When a candidate's slot was taken, by ENet's id for the connection.
 struct CandidateClock {
     uint32_t connect_id = 0;
     double since_ms = 0;  // 0 for a free slot
+};
+
+// When the accepted game was last heard, by ENet's clock: kept by the
+// screening host's intercept, which sees every datagram (ENet's own note
+// of it moves only with acknowledgements).
+struct PartnerHeard {
+    uint32_t at = 0;
 };
 
 struct Link {
@@ -75,6 +83,8 @@ struct Link {
     long candidates_dropped = 0;           // screening: candidates dropped for not being accepted in time
     long candidates_garbled = 0;           // screening: candidates let go for sending what is no message
     std::vector<CandidateClock> clocks;    // screening: by slot
+    // Screening: the accepted peer's user data points here.
+    std::shared_ptr<PartnerHeard> partner_heard = std::make_shared<PartnerHeard>();
 };
 
 struct LinkEvent {

@@ -41,7 +41,7 @@ constexpr int CHECK_REPEAT_TICKS = 15;      // a checksum already sent goes agai
 constexpr double LEAVING_WAIT_MS = 1500;    // the other side's leave: how long this side waits to be sure of it
 constexpr double LEAVE_WITHIN_MS = 350;     // Esc in a match: left by then, agreed on or not
 constexpr double ANSWER_WAIT_MS = 3000;     // a greeting unanswered this long (welcome, first inputs): given up
-constexpr double PATH_RETRY_MS = 1000;      // joining: the host silent this long in a match, a new connection is tried
+constexpr double PATH_RETRY_MS = 600;       // joining: the host silent this long in a match, a new connection is tried
 
 // Who the host turned away while it waited, by why.
 enum class TurnedAway { other_version, no_code, not_a_game, silent, kinds };
@@ -86,7 +86,8 @@ struct Session {
     std::string host_address;        // joining: the host's address once looked up, for new connections
     SessionKey secret{};             // the match's own secret, from the key and the greetings' nonces
     bool path_broken = false;        // joining: the link was lost in the match: a new one is tried
-    double path_tried_ms = 0;        // joining: when the last new connection was tried
+    double path_tried_ms = 0;        // joining: when the last new connection was tried...
+    double new_link_ms = 0;          // ...and when the last one connected
     std::vector<std::vector<uint8_t>> resumes_seen;  // hosting: the nonces of resumes taken, refused again
     long resumed = 0;                // hosting: times the other game came back on a new path
     long paths_tried = 0;            // joining: new connections tried in the match
@@ -344,7 +345,10 @@ void send_resume() {
 void try_a_new_path() {
     Session& s = session;
     const double now = now_ms();
-    const bool failing = s.path_broken || now - s.last_heard_ms > PATH_RETRY_MS;
+    // A new connection just made is given time to be taken (the host takes
+    // it once the old one has been quiet a while) before it is given up.
+    const bool new_one_pending = s.link.connected && now - s.new_link_ms < 2 * PATH_RETRY_MS;
+    const bool failing = s.path_broken || (now - s.last_heard_ms > PATH_RETRY_MS && !new_one_pending);
     if (s.hosting || !failing || now - s.path_tried_ms < PATH_RETRY_MS) return;
     s.path_tried_ms = now;
     drop_link(s.link);
@@ -432,6 +436,7 @@ void hear_the_link() {
         if (e.kind == LinkEvent::Kind::nothing) break;
         if (e.kind == LinkEvent::Kind::connected && s.phase == Phase::playing) {
             s.path_broken = false;
+            s.new_link_ms = now_ms();
             send_resume();  // a new path to the host, in the match
         } else if (e.kind == LinkEvent::Kind::connected) {
             s.phase = Phase::greeting;
