@@ -82,3 +82,10 @@ set_tests_properties(e2e_install PROPERTIES LABELS nosan)
 # The package is built from the plain build only: it is what `make package`
 # makes, and CPack would strip and pack the sanitizer build's game as well.
 set_tests_properties(e2e_package PROPERTIES LABELS nosan COST 500)
+
+# The scripted ENet peer the online end-to-end tests set against a real
+# hosting game: the invited joiner, or one of the hostile peers.
+add_executable(rotorduel-online-peer ${CMAKE_SOURCE_DIR}/tests/e2e/online_peer.cpp)
+target_link_libraries(rotorduel-online-peer PRIVATE rotorduel_core test_support)
+add_dependencies(rotorduel-online-peer datafiles)
+set_target_properties(rotorduel-online-peer PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -109,7 +109,7 @@ if(NOT ROTORDUEL_SANITIZE)
     HEADERS ${CMAKE_SOURCE_DIR}/src/replay/replay.h ${CMAKE_SOURCE_DIR}/src/dogfight/match.h
     DEPENDS rotorduel_core
     FLAGS ${ALLEGRO_CFLAGS}
-    LIBS $<TARGET_FILE:rotorduel_core> ${ALLEGRO_LDFLAGS} ${X11_LDFLAGS} ${ENET_LDFLAGS} -lpthread -lm
+    LIBS $<TARGET_FILE:rotorduel_core> ${ALLEGRO_LDFLAGS} ${X11_LDFLAGS} ${ENET_LDFLAGS} ${SODIUM_LDFLAGS} -lpthread -lm
     CORPORA replay-corpus SECONDS 15 MAX_LEN 20000 COST 400
     COMMENT "Building the recording fuzzer with clang")
 
@@ -118,6 +118,7 @@ if(NOT ROTORDUEL_SANITIZE)
   add_fuzzer(message_fuzz TARGET message_fuzzer TEST fuzz_message_decoder
     SOURCES ${CMAKE_SOURCE_DIR}/fuzz/message_fuzz.cpp ${CMAKE_SOURCE_DIR}/src/online/protocol.cpp
     HEADERS ${CMAKE_SOURCE_DIR}/src/online/protocol.h
+    LIBS ${SODIUM_LDFLAGS}
     CORPORA message-corpus SECONDS 10 MAX_LEN 512 COST 300
     COMMENT "Building the message fuzzer with clang")
 endif()

@@ -15,6 +15,7 @@
 
 #include "data/assets.h"
 #include "data/catalogue.h"
+#include "online/invite.h"
 #include "online/protocol.h"
 #include "platform/present.h"
 #include "state.h"
@@ -48,7 +49,7 @@ static void print_usage(FILE* out) {
     std::fprintf(out,
                  "Usage: rotorduel [--record FILE]\n"
                  "       rotorduel --host [PORT] [--record FILE]\n"
-                 "       rotorduel --join HOST[:PORT] [--record FILE]\n"
+                 "       rotorduel --join CODE@HOST[:PORT] [--record FILE]\n"
                  "       rotorduel --replay FILE [--verify]\n"
                  "       rotorduel --help | --version\n"
                  "With no option, Rotor Duel starts in an 800x600 window, or as it was last left.\n"
@@ -58,9 +59,11 @@ static void print_usage(FILE* out) {
                  "  --scale N          a window N times 800x600 (1 to %d), each pixel a square\n"
                  "                     block; as large as fits when the screen is smaller\n"
                  "  --host [PORT]      wait for an opponent to join an online match, on UDP port\n"
-                 "                     PORT (%u unless given); this side flies Player 1\n"
-                 "  --join HOST[:PORT] join the online match HOST (a name or an IPv4 address)\n"
-                 "                     waits with; this side flies Player 2\n"
+                 "                     PORT (%u unless given), with an invite code to give them;\n"
+                 "                     this side flies Player 1\n"
+                 "  --join CODE@HOST[:PORT]\n"
+                 "                     join the online match HOST (a name or an IPv4 address) waits\n"
+                 "                     with, CODE the invite code it shows; this side flies Player 2\n"
                  "  --record FILE      play as usual and write every match of the session to FILE\n"
                  "  --replay FILE      show the matches recorded in FILE, with their sounds; Esc leaves\n"
                  "  --verify           with --replay: run them without a window as fast as they go,\n"
@@ -185,23 +188,13 @@ static int take_option(int choice, int argc, char** argv, Options& options, Aske
     return START_THE_GAME;
 }
 
-// The port: the default, --host's own, or the PORT of --join HOST:PORT,
-// which then leaves HOST alone in options.join. START_THE_GAME, or a usage
-// error's status.
+// The port: the default, or --host's own (--join's CODE@HOST[:PORT] is read
+// whole by check_together and, when the game starts, by the online session).
+// START_THE_GAME, or a usage error's status.
 static int settle_port(Options& options, const std::string& host_port) {
     options.port = DEFAULT_PORT;
     if (options.host && !host_port.empty() && !read_port(host_port, options.port))
         return usage_error("'" + host_port + "' is not a port (1 to 65535)");
-    if (!options.join.empty()) {
-        // HOST:PORT; a host with more than one colon (an IPv6 address) has no port here.
-        const size_t colon = options.join.rfind(':');
-        if (colon != std::string::npos && options.join.find(':') == colon) {
-            if (!read_port(options.join.substr(colon + 1), options.port))
-                return usage_error("'" + options.join.substr(colon + 1) + "' is not a port (1 to 65535)");
-            options.join.erase(colon);
-            if (options.join.empty()) return usage_error("'--join' needs a host");
-        }
-    }
     return START_THE_GAME;
 }
 
@@ -216,6 +209,9 @@ static int check_together(const Options& options) {
         return usage_error("'--host' and '--join' cannot be used together");
     if ((options.host || !options.join.empty()) && !options.replay.empty())
         return usage_error(std::string("'") + (options.host ? "--host" : "--join") + "' and '--replay' cannot be used together");
+    JoinTarget target;
+    std::string join_error;
+    if (!options.join.empty() && !parse_join_target(options.join, target, join_error)) return usage_error(join_error);
     return START_THE_GAME;
 }
 

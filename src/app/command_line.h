@@ -17,8 +17,8 @@ struct Options {
     std::string replay;      // --replay FILE: the matches recorded in FILE are shown instead of the menu
     bool verify = false;     // --verify (with --replay): they are run and checked without a window
     bool host = false;       // --host [PORT]: wait for an opponent to join an online match
-    std::string join;        // --join HOST[:PORT]: join the online match HOST waits with
-    uint16_t port = 0;       // the port of --host or --join; the default port when none is given
+    std::string join;        // --join CODE@HOST[:PORT], whole: join the online match HOST waits with
+    uint16_t port = 0;       // the port of --host; the default port when none is given
     bool fullscreen = false; // --fullscreen: start fullscreen
     int scale = 0;           // --scale N: a window N times the field's size; 0 when not given
 };

@@ -6,9 +6,26 @@
 // order; the others (the inputs, sent every step) arrive at most once, in
 // any order, or not at all. Packets that do not decode, or come from
 // anyone but the other game, are dropped and counted.
+//
+// A screening host lets anyone connect, into one of many slots, but only as
+// a candidate: the session reads its hello and accepts it as the other game
+// or turns it away. A candidate not accepted within CANDIDATE_WAIT_MS is
+// dropped, and one address may hold only a few slots, so neither silent
+// connections nor connects that never finish (nor a flood of them from many
+// addresses) can keep the invited game out. Once one is accepted, datagrams
+// from any other address are ignored before ENet reads them, for as long as
+// the accepted one is heard from: when it has been silent PARTNER_QUIET_MS,
+// candidates are let in and heard again, so that the other game can come
+// back on a new path (a new address, a new connection) and be accepted in
+// place of its old connection.
+//
+// The link times everything by the monotonic clock: ENet's own clock is
+// set from it whenever the link calls into ENet, so a wall-clock step
+// changes none of its timeouts.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +45,24 @@ struct LinkTraffic {
     uint64_t datagrams_received = 0;
 };
 
+constexpr int CANDIDATE_SLOTS = 128;        // a screening host's ENet peers
+constexpr int SLOTS_PER_ADDRESS = 2;        // ...of which one IPv4 address may hold this many
+constexpr double CANDIDATE_WAIT_MS = 2000;  // a candidate not accepted in this long is dropped
+constexpr uint32_t PARTNER_QUIET_MS = 450;  // the accepted game silent this long: candidates are heard again
+
+// When a candidate's slot was taken, by ENet's id for the connection.
+struct CandidateClock {
+    uint32_t connect_id = 0;
+    double since_ms = 0;  // 0 for a free slot
+};
+
+// When the accepted game was last heard, by ENet's clock: kept by the
+// screening host's intercept, which sees every datagram (ENet's own note
+// of it moves only with acknowledgements).
+struct PartnerHeard {
+    uint32_t at = 0;
+};
+
 struct Link {
     ENetHost* host = nullptr;  // the local end: one UDP socket
     ENetPeer* peer = nullptr;  // the other game: joining, from start_joining on; hosting, once one has joined
@@ -37,11 +72,19 @@ struct Link {
     // it counts as lost, in milliseconds; 0 keeps ENet's own (5 to 30 s).
     // Set it before start_hosting or start_joining.
     int timeout_ms = 0;
+    // Hosting: connections wait as candidates (see above) rather than the
+    // first to connect being the other game. Set it before start_hosting.
+    bool screening = false;
     // Packets thrown away: malformed, too long, or not from the other game.
     // (ENet itself refuses those over 1 KiB, uncounted.)
     long dropped = 0;
     LinkTraffic traffic;       // folded in from ENet's counters as the link is polled
     uint32_t last_ping = 0;    // ENet's clock when the round trip was last measured
+    long candidates_dropped = 0;           // screening: candidates dropped for not being accepted in time
+    long candidates_garbled = 0;           // screening: candidates let go for sending what is no message
+    std::vector<CandidateClock> clocks;    // screening: by slot
+    // Screening: the accepted peer's user data points here.
+    std::shared_ptr<PartnerHeard> partner_heard = std::make_shared<PartnerHeard>();
 };
 
 struct LinkEvent {
@@ -50,8 +93,10 @@ struct LinkEvent {
         connected,  // the other game is there: joining, the host answered; hosting, someone joined
         message,    // a message from the other game, in message
         lost,       // the other game left, went silent past the timeout, or (joining) never answered
+        candidate,  // screening: a message from a candidate, in message, its slot in from
     } kind = Kind::nothing;
     Message message{};
+    int from = -1;  // candidate: the slot, for accept_candidate or turn_away
 };
 
 // Waits for one other game on the port, on every local address. A second
@@ -69,6 +114,15 @@ bool start_joining(Link& link, const std::string& host, uint16_t port, std::stri
 // for one event; 0 only looks. Call it often (every frame): ENet's
 // acknowledgements, retransmissions and pings happen in here.
 LinkEvent poll_link(Link& link, int wait_ms);
+
+// Screening: the candidate in slot `from` becomes the other game (the link
+// is then connected), in place of the one before, whose connection is
+// dropped. False when that slot holds no connection.
+bool accept_candidate(Link& link, int from);
+
+// Screening: the candidate in slot `from` is sent answer (when not null),
+// reliably, and disconnected after it.
+void turn_away(Link& link, int from, const Message* answer);
 
 // Sends a message to the other game at once: reliable ones on ENet's
 // channel 0, in order; the others unsequenced, which may be lost but never
@@ -89,6 +143,10 @@ LinkTraffic link_traffic(const Link& link);
 // it, such as a leave message) if it answers within 200 ms; then the socket
 // is closed. Safe to call on a closed link. traffic and dropped remain.
 void close_link(Link& link);
+
+// Ends the link without waiting: the other game is told once, unanswered
+// (a leave message sent before goes in the same flush).
+void drop_link(Link& link);
 
 // This machine's addresses to give the other player: IPv4 first, then
 // IPv6 (shown for what they are: the link itself speaks IPv4 only), then

@@ -1,5 +1,12 @@
 // The online session: the link, the handshake, the rollback match, its
 // recording, and the messages the player reads, on screen and on stderr.
+//
+// The host makes an invite code and screens whoever connects: only a
+// sealed hello made with the code's key is answered with a welcome (sealed
+// in turn over the hello's nonce, so the joiner knows the host holds the
+// code too); anyone else is turned away, counted, and said once on stderr,
+// and the host goes on waiting. The joiner looks the host's name up on a
+// thread, so the connecting screen stays live and Esc leaves at once.
 #include "online/online.h"
 
 #include <allegro.h>
@@ -9,6 +16,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -17,7 +25,9 @@
 #include "platform/sound.h"
 #include "state.h"
 #include "version.h"
+#include "online/invite.h"
 #include "online/link.h"
+#include "online/lookup.h"
 #include "online/rollback.h"
 
 namespace {
@@ -28,7 +38,13 @@ constexpr double MESSAGE_SHOWN_MS = 4000;   // how long an ending message stays 
 constexpr int LEAD_TO_WAIT = 2;             // steps ahead of the other side at which this side waits a step
 constexpr int STEPS_BETWEEN_WAITS = 10;     // the least steps between two such waits, so the pace stays smooth
 constexpr int CHECK_REPEAT_TICKS = 15;      // a checksum already sent goes again every this many steps
-constexpr double LEAVING_WAIT_MS = 1500;    // a leaver waits at most this long for the other side to be sure of it
+constexpr double LEAVING_WAIT_MS = 1500;    // the other side's leave: how long this side waits to be sure of it
+constexpr double LEAVE_WITHIN_MS = 350;     // Esc in a match: left by then, agreed on or not
+constexpr double ANSWER_WAIT_MS = 3000;     // a greeting unanswered this long (welcome, first inputs): given up
+constexpr double PATH_RETRY_MS = 600;       // joining: the host silent this long in a match, a new connection is tried
+
+// Who the host turned away while it waited, by why.
+enum class TurnedAway { other_version, no_code, not_a_game, silent, kinds };
 
 enum class Phase {
     waiting,     // hosting: no one has joined yet
@@ -62,6 +78,29 @@ struct Session {
     bool recording_match = false;
     std::vector<std::string> message;    // what the screen says once the session has ended
     std::vector<std::string> addresses;  // this machine's IPv4 addresses, for the waiting screen
+    std::string invite;              // hosting: the code to give, as shown
+    SessionKey key{};                // the code's key
+    uint8_t hello_nonce[NONCE_SIZE] = {};  // joining: the nonce of the hello sent
+    std::string join_host;           // joining: the host's name, and its lookup until it answers
+    std::unique_ptr<HostLookup> lookup;
+    std::string host_address;        // joining: the host's address once looked up, for new connections
+    SessionKey secret{};             // the match's own secret, from the key and the greetings' nonces
+    bool path_broken = false;        // joining: the link was lost in the match: a new one is tried
+    double path_tried_ms = 0;        // joining: when the last new connection was tried...
+    double new_link_ms = 0;          // ...and when the last one connected
+    std::vector<std::vector<uint8_t>> resumes_seen;  // hosting: the nonces of resumes taken, refused again
+    long resumed = 0;                // hosting: times the other game came back on a new path
+    long paths_tried = 0;            // joining: new connections tried in the match
+    double pace = FULL_PACE;  // the steps a second the path allows (pace_for)
+    double pace_budget = 0;          // steps the pace allows that have not been run yet
+    double step_ms = 0;              // when the last step ran...
+    double longest_still_ms = 0;     // ...and the longest time between two, for the figures
+    double match_started_ms = 0;
+    long turned_away[static_cast<int>(TurnedAway::kinds)] = {};
+    long dropped_counted = 0;        // the link's dropped candidates already in turned_away
+    long garbled_counted = 0;        // ...and its garbled ones
+    long progress_steps = -1;        // the match's steps when last seen to move...
+    double progress_ms = 0;          // ...and when
 };
 
 Session session;  // one online session at a time
@@ -72,11 +111,43 @@ double now_ms() {
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
+// One more turned away while the host waits: the first of each kind is said
+// on stderr (the screen keeps waiting for the invited player).
+void count_turned_away(TurnedAway why, long how_many = 1) {
+    static const char* const said[] = {
+        "Another version of Rotor Duel tried to join",
+        "A game without this session's invite code tried to join",
+        "Something that is not Rotor Duel connected",
+        "A connection that did not show the invite code within 2 s was dropped",
+    };
+    long& count = session.turned_away[static_cast<int>(why)];
+    if (count == 0 && how_many > 0)
+        std::fprintf(stderr, "rotorduel: %s (turned away, still waiting; more are counted)\n",
+                     said[static_cast<int>(why)]);
+    count += how_many;
+}
+
+long all_turned_away() {
+    long n = 0;
+    for (const long c : session.turned_away) n += c;
+    return n;
+}
+
+// What the match was like on this side, for the figures: once, when it ends.
+void say_match_figures() {
+    Session& s = session;
+    if (s.match_started_ms == 0) return;
+    std::fprintf(stderr, "rotorduel: match figures: %ld steps in %.1f s, longest still %.0f ms, pace %.0f steps/s\n",
+                 s.rollback.steps, (now_ms() - s.match_started_ms) / 1000, s.longest_still_ms, s.pace);
+    s.match_started_ms = 0;
+}
+
 // Ends the session with a message on the screen and on stderr.
 void end_with(const std::vector<std::string>& lines) {
     std::string said;
     for (const std::string& l : lines) said += (said.empty() ? "" : ": ") + l;
     std::fprintf(stderr, "rotorduel: %s\n", said.c_str());
+    say_match_figures();
     session.message = lines;
     session.phase = Phase::ended;
     session.ended_ms = now_ms();
@@ -116,8 +187,12 @@ void start_match(int round_trip) {
     start_rollback(session.rollback, session.hosting ? 0 : 1, session.seed, delay, heard);
     play_sounds(heard.sounds);
     session.phase = Phase::playing;
-    std::fprintf(stderr, "rotorduel: online match, %s, round trip %d ms, input delay %d\n", session.where.c_str(),
+    std::fprintf(stderr, "rotorduel: online match, %s, round trip %d ms, input delay %d", session.where.c_str(),
                  round_trip, delay);
+    if (session.hosting) std::fprintf(stderr, ", %ld turned away while waiting", all_turned_away());
+    std::fprintf(stderr, "\n");
+    session.progress_steps = -1;
+    session.match_started_ms = session.step_ms = now_ms();
 }
 
 void send(const Message& m, bool reliable) { send_message(session.link, m, reliable); }
@@ -145,13 +220,23 @@ void close_match_at_leave() {
 }
 
 // This side has left (Esc, or the game quits) and the match is over for it:
-// the other side is told, in case the inputs saying so went astray.
+// the other side is told, in case the inputs saying so went astray. No
+// waiting for an answer: the player is on the way out.
 void say_goodbye() {
     Message m{};
     m.kind = MessageKind::leave;
     send(m, true);
-    close_link(session.link);
+    drop_link(session.link);
     session.phase = Phase::ended;
+}
+
+// Esc has taken this side out of the session: the menu comes back (and
+// stderr says so, for whoever watches the game from outside).
+void back_to_menu() {
+    say_match_figures();
+    std::fprintf(stderr, "rotorduel: left the online session\n");
+    session.phase = Phase::ended;
+    GameState = STATE_MENU;
 }
 
 // The handshake's checks on the host: the same protocol, version and logic.
@@ -162,33 +247,133 @@ bool hello_agrees(const HelloMessage& h) {
            h.fingerprint == session.fingerprint;
 }
 
-// One message from the other side.
+// The host's answer to a sealed hello with the right key and the same game:
+// the candidate is the other game, and is welcomed.
+void welcome_candidate(int from, const SealedHelloMessage& hello) {
+    Session& s = session;
+    if (!accept_candidate(s.link, from)) return;
+    Message welcome{};
+    welcome.kind = MessageKind::sealed_welcome;
+    welcome.sealed_welcome.seed = s.seed;
+    fresh_random(welcome.sealed_welcome.nonce, NONCE_SIZE);
+    seal_welcome(welcome.sealed_welcome, hello.nonce, s.key);
+    s.secret = session_secret(s.key, hello.nonce, welcome.sealed_welcome.nonce);
+    send(welcome, true);
+    s.phase = Phase::greeting;
+    s.greeting_sent_ms = s.last_heard_ms = now_ms();
+}
+
+// The other game back on a new connection in the middle of the match, with
+// the match's secret: it takes the old connection's place, and the match
+// carries on from what each side holds of the other's inputs.
+void take_resume(int from, const ResumeMessage& resume) {
+    Session& s = session;
+    const std::vector<uint8_t> nonce(resume.nonce, resume.nonce + NONCE_SIZE);
+    const bool seen = std::find(s.resumes_seen.begin(), s.resumes_seen.end(), nonce) != s.resumes_seen.end();
+    if (seen || !resume_is_sealed_with(resume, s.secret) || !accept_candidate(s.link, from)) {
+        turn_away(s.link, from, nullptr);
+        count_turned_away(TurnedAway::no_code);
+        return;
+    }
+    if (s.resumes_seen.size() >= 64) s.resumes_seen.erase(s.resumes_seen.begin());
+    s.resumes_seen.push_back(nonce);
+    s.resumed++;
+    std::fprintf(stderr, "rotorduel: the other player is back on a new connection after %.0f ms of silence (%ld so far)\n",
+                 now_ms() - s.last_heard_ms, s.resumed);
+}
+
+// A message from a connection the host has not accepted. Only a sealed
+// hello with the code's key from the same game gets in; an old or other
+// game with the code is told it is another version; anyone else is let go
+// without a word.
+void take_candidate(int from, const Message& m) {
+    Session& s = session;
+    Message refuse{};
+    refuse.kind = MessageKind::refuse;
+    refuse.refuse.reason = RefuseReason::other_version;
+    if (s.phase == Phase::playing && m.kind == MessageKind::resume) {
+        take_resume(from, m.resume);
+    } else if (s.phase != Phase::waiting) {
+        refuse.refuse.reason = RefuseReason::busy;
+        turn_away(s.link, from, &refuse);
+    } else if (m.kind == MessageKind::hello) {  // a game from before invite codes
+        turn_away(s.link, from, &refuse);
+        count_turned_away(TurnedAway::other_version);
+    } else if (m.kind != MessageKind::sealed_hello) {
+        turn_away(s.link, from, nullptr);
+        count_turned_away(TurnedAway::not_a_game);
+    } else if (!hello_is_sealed_with(m.sealed_hello, s.key)) {
+        turn_away(s.link, from, nullptr);
+        count_turned_away(TurnedAway::no_code);
+    } else if (!hello_agrees(m.sealed_hello.hello)) {
+        turn_away(s.link, from, &refuse);
+        count_turned_away(TurnedAway::other_version);
+    } else {
+        welcome_candidate(from, m.sealed_hello);
+    }
+}
+
+// The joiner's hello, sealed with the code's key over a fresh nonce.
+void send_hello() {
+    Session& s = session;
+    Message hello{};
+    hello.kind = MessageKind::sealed_hello;
+    HelloMessage& h = hello.sealed_hello.hello;
+    h.protocol = PROTOCOL_VERSION;
+    std::strncpy(h.version, GAME_VERSION, VERSION_TEXT_SIZE - 1);
+    h.fingerprint = s.fingerprint;
+    fresh_random(hello.sealed_hello.nonce, NONCE_SIZE);
+    std::memcpy(s.hello_nonce, hello.sealed_hello.nonce, NONCE_SIZE);
+    seal_hello(hello.sealed_hello, s.key);
+    send(hello, true);
+    s.greeting_sent_ms = now_ms();
+}
+
+// The joiner back on a new connection in a match: the same game, by the
+// match's secret.
+void send_resume() {
+    Message m{};
+    m.kind = MessageKind::resume;
+    fresh_random(m.resume.nonce, NONCE_SIZE);
+    seal_resume(m.resume, session.secret);
+    send(m, true);
+}
+
+// Joining, in a match whose path has failed (the link lost, or the host
+// silent): a new connection from a new socket, so a new port, now and then
+// until the host answers or the silence runs out. The match waits meanwhile.
+void try_a_new_path() {
+    Session& s = session;
+    const double now = now_ms();
+    // A new connection just made is given time to be taken (the host takes
+    // it once the old one has been quiet a while) before it is given up.
+    const bool new_one_pending = s.link.connected && now - s.new_link_ms < 2 * PATH_RETRY_MS;
+    const bool failing = s.path_broken || (now - s.last_heard_ms > PATH_RETRY_MS && !new_one_pending);
+    if (s.hosting || !failing || now - s.path_tried_ms < PATH_RETRY_MS) return;
+    s.path_tried_ms = now;
+    drop_link(s.link);
+    s.link = Link();
+    s.link.timeout_ms = static_cast<int>(QUIET_GIVE_UP_MS);
+    std::string error;
+    s.path_broken = !start_joining(s.link, s.host_address, s.port, error);
+    if (s.paths_tried++ == 0) std::fprintf(stderr, "rotorduel: the host went quiet; trying a new connection\n");
+}
+
+// The joiner's words when the host would not let it in.
+const std::vector<std::string> NOT_LET_IN = {"The host did not let this game in",
+                                             "Check the invite code; both players need the same version."};
+
+// One message from the other side. Only what moves the session on counts
+// as hearing from it: refused inputs do not keep a match alive.
 void take(const Message& m) {
     Session& s = session;
-    s.last_heard_ms = now_ms();
     switch (m.kind) {
-    case MessageKind::hello:
-        if (!s.hosting || s.phase != Phase::greeting) return;
-        if (!hello_agrees(m.hello)) {
-            Message refuse{};
-            refuse.kind = MessageKind::refuse;
-            refuse.refuse.reason = RefuseReason::other_version;
-            send(refuse, true);
-            close_link(s.link);
-            end_with({"Another version of Rotor Duel tried to join", "Both players need the same version."});
-            return;
-        }
-        {
-            Message welcome{};
-            welcome.kind = MessageKind::welcome;
-            welcome.welcome.seed = s.seed;
-            send(welcome, true);
-            s.greeting_sent_ms = now_ms();
-        }
-        return;
-    case MessageKind::welcome:
+    case MessageKind::sealed_welcome:
         if (s.hosting || s.phase != Phase::greeting) return;
-        s.seed = m.welcome.seed;
+        if (!welcome_is_sealed_with(m.sealed_welcome, s.hello_nonce, s.key)) return;  // not from the host
+        s.last_heard_ms = now_ms();
+        s.seed = m.sealed_welcome.seed;
+        s.secret = session_secret(s.key, s.hello_nonce, m.sealed_welcome.nonce);
         start_match(static_cast<int>(now_ms() - s.greeting_sent_ms));
         send_inputs();
         return;
@@ -203,7 +388,7 @@ void take(const Message& m) {
     case MessageKind::inputs:
         if (s.phase == Phase::greeting && s.hosting && s.greeting_sent_ms > 0)
             start_match(static_cast<int>(now_ms() - s.greeting_sent_ms));
-        if (s.phase == Phase::playing) take_remote_inputs(s.rollback, m.inputs);
+        if (s.phase == Phase::playing && take_remote_inputs(s.rollback, m.inputs)) s.last_heard_ms = now_ms();
         return;
     case MessageKind::leave:
         // The other side's goodbye: its inputs up to the step it left after
@@ -216,6 +401,30 @@ void take(const Message& m) {
             end_with({"The other player left"});
         }
         return;
+    default:  // greetings out of turn
+        return;
+    }
+}
+
+// The link lost the other side (or, joining, never reached it).
+void take_loss() {
+    Session& s = session;
+    if (s.phase == Phase::connecting) {
+        end_with({"No answer from " + s.where, "Is the game waiting there (rotorduel --host),",
+                  "and can its port be reached?"});
+    } else if (s.hosting && s.phase == Phase::greeting) {
+        s.phase = Phase::waiting;  // the one who knocked went away: wait for another
+    } else if (s.phase == Phase::greeting) {
+        close_link(s.link);
+        end_with(NOT_LET_IN);  // the host let this game go without a welcome
+    } else if (s.rollback.leave_at >= 0) {
+        // A side has left and the other has gone: the steps up to the
+        // leave are run out in play_step with the inputs already here.
+        s.partner_gone = true;
+    } else {
+        // The path failed, not (yet) the match: the joiner tries a new
+        // connection, the host waits for one; the silence limit still holds.
+        s.path_broken = true;
     }
 }
 
@@ -225,36 +434,70 @@ void hear_the_link() {
     for (int n = 0; n < 200 && s.phase != Phase::ended; n++) {
         const LinkEvent e = poll_link(s.link, 0);
         if (e.kind == LinkEvent::Kind::nothing) break;
-        if (e.kind == LinkEvent::Kind::connected) {
+        if (e.kind == LinkEvent::Kind::connected && s.phase == Phase::playing) {
+            s.path_broken = false;
+            s.new_link_ms = now_ms();
+            send_resume();  // a new path to the host, in the match
+        } else if (e.kind == LinkEvent::Kind::connected) {
             s.phase = Phase::greeting;
             s.last_heard_ms = now_ms();
-            if (!s.hosting) {
-                Message hello{};
-                hello.kind = MessageKind::hello;
-                hello.hello.protocol = PROTOCOL_VERSION;
-                std::strncpy(hello.hello.version, GAME_VERSION, VERSION_TEXT_SIZE - 1);
-                hello.hello.fingerprint = s.fingerprint;
-                send(hello, true);
-                s.greeting_sent_ms = now_ms();
-            }
+            if (!s.hosting) send_hello();
         } else if (e.kind == LinkEvent::Kind::lost) {
-            if (s.phase == Phase::connecting) {
-                end_with({"No answer from " + s.where, "Is the game waiting there (rotorduel --host),",
-                          "and can its port be reached?"});
-            } else if (s.hosting && s.phase == Phase::greeting) {
-                s.phase = Phase::waiting;  // the one who knocked went away: wait for another
-            } else if (s.rollback.leave_at >= 0) {
-                // A side has left and the other has gone: the steps up to the
-                // leave are run out in play_step with the inputs already here.
-                s.partner_gone = true;
-                break;
-            } else {
-                end_recorded_match(s.rollback.sure_until);
-                end_with({"The connection to the other player was lost"});
-            }
+            take_loss();
+            if (s.partner_gone) break;
+        } else if (e.kind == LinkEvent::Kind::candidate) {
+            take_candidate(e.from, e.message);
         } else {
             take(e.message);
         }
+    }
+    if (s.link.candidates_dropped > s.dropped_counted) {
+        count_turned_away(TurnedAway::silent, s.link.candidates_dropped - s.dropped_counted);
+        s.dropped_counted = s.link.candidates_dropped;
+    }
+    if (s.link.candidates_garbled > s.garbled_counted) {
+        count_turned_away(TurnedAway::not_a_game, s.link.candidates_garbled - s.garbled_counted);
+        s.garbled_counted = s.link.candidates_garbled;
+    }
+}
+
+// Esc in a match: this side's last step is marked, and the match ends when
+// both sides are sure of it (play_step); if that has not happened in
+// LEAVE_WITHIN_MS (the other side is silent, frozen or far away), this side
+// leaves anyway, telling the other side as it goes.
+bool left_anyway() {
+    Session& s = session;
+    if (!s.leaving || now_ms() - s.leaving_ms < LEAVE_WITHIN_MS) return false;
+    end_recorded_match(s.rollback.sure_until);
+    say_goodbye();
+    back_to_menu();
+    return true;
+}
+
+// A side left after step leave_at. The match is over here once this side
+// is sure of that step and the other side has this side's inputs up to it
+// (so it can be sure too), or has gone: then both recordings end at the
+// same step. The leaver then says goodbye; the other side says who left.
+void end_after_leave() {
+    Session& s = session;
+    Rollback& r = s.rollback;
+    if (r.leave_at < 0) return;
+    if (s.leave_seen_ms == 0) s.leave_seen_ms = now_ms();
+    const bool waited_enough = now_ms() - s.leave_seen_ms > LEAVING_WAIT_MS;
+    const bool sure_of_leave = r.sure_until > r.leave_at;
+    const bool partner_sure = r.acked > r.leave_at || s.partner_gone;
+    const bool never_sure = s.partner_gone && !(r.remote_until > r.leave_at);
+    if (!((sure_of_leave && partner_sure) || never_sure || waited_enough)) return;
+    if (sure_of_leave)
+        close_match_at_leave();
+    else
+        end_recorded_match(r.sure_until);
+    if (s.leaving) {
+        say_goodbye();
+        back_to_menu();
+    } else {
+        close_link(s.link);
+        end_with({"The other player left"});
     }
 }
 
@@ -266,9 +509,14 @@ void play_step() {
     s.ticks++;
     const bool ahead = lead_in_steps(r, round_trip_ms(s.link)) >= LEAD_TO_WAIT &&
                        s.ticks - s.last_wait_tick >= STEPS_BETWEEN_WAITS;
+    if (round_trip_ms(s.link) > 0) s.pace = pace_for(round_trip_ms(s.link), r.delay);
+    s.pace_budget = std::min(s.pace_budget + s.pace / FULL_PACE, 2.0);
     if (ahead) {
         s.last_wait_tick = s.ticks;
+    } else if (s.pace_budget < 1) {
+        // The path's pace: this tick goes without a step, as the other side's does.
     } else if (can_run_step(r)) {
+        s.pace_budget -= 1;
         SideInput input = side_input_from(read_match_input());
         if (s.leaving) input |= 1u << SIDE_LEAVE;
         heard.sounds.clear();
@@ -277,47 +525,32 @@ void play_step() {
     } else {
         r.waits++;
     }
+    if (r.steps != s.progress_steps) {
+        s.progress_steps = r.steps;
+        s.progress_ms = now_ms();
+        s.longest_still_ms = std::max(s.longest_still_ms, s.progress_ms - s.step_ms);
+        s.step_ms = s.progress_ms;
+    }
     send_inputs();
     record_sure_steps(r.leave_at >= 0 ? std::min(r.sure_until, r.leave_at + 1) : r.sure_until);
-
-    // A side left after step leave_at. The match is over here once this side
-    // is sure of that step and the other side has this side's inputs up to it
-    // (so it can be sure too), or has gone: then both recordings end at the
-    // same step. The leaver then says goodbye; the other side says who left.
-    if (r.leave_at >= 0 && s.leave_seen_ms == 0) s.leave_seen_ms = now_ms();
-    const bool waited_enough = s.leave_seen_ms > 0 && now_ms() - s.leave_seen_ms > LEAVING_WAIT_MS;
-    const bool sure_of_leave = r.leave_at >= 0 && r.sure_until > r.leave_at;
-    const bool partner_sure = r.acked > r.leave_at || s.partner_gone;
-    const bool never_sure = s.partner_gone && !(r.leave_at >= 0 && r.remote_until > r.leave_at);
-    if (r.leave_at >= 0 && ((sure_of_leave && partner_sure) || never_sure || waited_enough)) {
-        if (sure_of_leave)
-            close_match_at_leave();
-        else
-            end_recorded_match(r.sure_until);
-        if (s.leaving) {
-            say_goodbye();
-            GameState = STATE_MENU;
-        } else {
-            close_link(s.link);
-            end_with({"The other player left"});
-        }
-        return;
-    }
-    if (r.disagree_at > 0) {
+    end_after_leave();
+    if (s.phase == Phase::playing && r.disagree_at > 0) {
         end_recorded_match(r.disagree_at);
         close_link(s.link);
         end_with({"The two games disagree (step " + std::to_string(r.disagree_at) + ")"});
     }
 }
 
-// Opens the link: hosting on the session's port, or joining the host; false
-// (with the session ended and why) when it cannot.
-bool open_link(const std::string& host_name) {
+// Opens the link: hosting on the session's port, or joining the host at
+// its looked-up address; false (with the session ended and why) when it
+// cannot.
+bool open_link(const std::string& address) {
     Session& s = session;
     s.link = Link();
     s.link.timeout_ms = static_cast<int>(QUIET_GIVE_UP_MS);
+    s.link.screening = s.hosting;
     std::string error;
-    if (s.hosting ? start_hosting(s.link, s.port, error) : start_joining(s.link, host_name, s.port, error)) {
+    if (s.hosting ? start_hosting(s.link, s.port, error) : start_joining(s.link, address, s.port, error)) {
         s.phase = s.hosting ? Phase::waiting : Phase::connecting;
         s.last_heard_ms = now_ms();
         return true;
@@ -327,24 +560,103 @@ bool open_link(const std::string& host_name) {
     return false;
 }
 
+// Joining: once the host's name is looked up, the knock goes out.
+void knock_when_found() {
+    Session& s = session;
+    if (!s.lookup || !s.lookup->done()) return;
+    const bool found = s.lookup->found();
+    s.host_address = s.lookup->address();
+    s.lookup.reset();
+    if (!found) {
+        end_with({"Cannot join " + s.where, "cannot find host " + short_text(s.join_host)});
+        return;
+    }
+    open_link(s.host_address);
+}
+
+// The session is given up on: the other side silent too long, or (hosting)
+// an accepted joiner that never started the match.
+void give_up_when_quiet() {
+    Session& s = session;
+    const double quiet = now_ms() - s.last_heard_ms;
+    if (s.hosting && s.phase == Phase::greeting && quiet > ANSWER_WAIT_MS) {
+        // Whoever was welcomed never started the match: wait for someone else.
+        close_link(s.link);
+        s.greeting_sent_ms = 0;
+        open_link("");
+    } else if (!s.hosting && s.phase == Phase::greeting && quiet > ANSWER_WAIT_MS) {
+        close_link(s.link);
+        end_with(NOT_LET_IN);  // an older host drops a sealed hello unread
+    } else if (s.phase == Phase::playing && quiet > QUIET_GIVE_UP_MS) {
+        end_recorded_match(s.rollback.sure_until);
+        close_link(s.link);
+        end_with({"The other player stopped answering"});
+    }
+}
+
+// Hosting: the joiner starts its match when the welcome reaches it, half a
+// round trip after it went; the host starts then too (or at the joiner's
+// first inputs, if sooner), so that neither side starts a long way ahead
+// of the other and then waits that long for its first inputs.
+void start_with_the_joiner() {
+    Session& s = session;
+    if (!s.hosting || s.phase != Phase::greeting || s.greeting_sent_ms == 0) return;
+    const int round_trip = round_trip_ms(s.link);
+    if (now_ms() - s.greeting_sent_ms >= round_trip / 2.0) start_match(round_trip);
+}
+
+// Esc before the match: whatever is under way is dropped at once.
+void leave_before_the_match() {
+    Session& s = session;
+    if (s.phase == Phase::greeting)
+        close_link(s.link);  // the other side is told, waiting at most a moment
+    else
+        drop_link(s.link);
+    s.lookup.reset();  // its thread ends on its own
+    back_to_menu();
+}
+
 }  // namespace
 
-void begin_online(bool host, const std::string& host_name, uint16_t port, Recorder* recorder) {
+void begin_online(bool host, const std::string& join, uint16_t port, Recorder* recorder) {
     session = Session();
-    session.hosting = host;
-    session.port = port;
-    session.recorder = recorder;
-    session.fingerprint = logic_fingerprint();
-    session.seed = std::random_device{}();
-    session.where = host ? "port " + std::to_string(port) : host_name + ":" + std::to_string(port);
-    // This machine's IPv4 addresses for the waiting screen (the network
-    // library joins over IPv4 only), looked up once.
-    for (const std::string& address : local_addresses())
-        if (address.find(':') == std::string::npos && session.addresses.size() < 4)
-            session.addresses.push_back(address);
+    Session& s = session;
+    s.hosting = host;
+    s.port = port;
+    s.recorder = recorder;
+    s.fingerprint = logic_fingerprint();
+    s.seed = std::random_device{}();
     heard.sounds.reserve(64);
     GameState = STATE_ONLINE;
-    open_link(host_name);
+    if (host) {
+        s.where = "port " + std::to_string(port);
+        s.invite = make_invite_code();
+        std::string code;
+        read_invite_code(s.invite, code);
+        s.key = invite_key(code);
+        // This machine's IPv4 addresses for the waiting screen (the network
+        // library joins over IPv4 only), looked up once.
+        for (const std::string& address : local_addresses())
+            if (address.find(':') == std::string::npos && s.addresses.size() < 4) s.addresses.push_back(address);
+        std::printf("Invite code: %s (they join with: rotorduel --join %s@ADDRESS%s)\n", s.invite.c_str(),
+                    s.invite.c_str(), port == DEFAULT_PORT ? "" : (":" + std::to_string(port)).c_str());
+        std::fflush(stdout);
+        open_link("");
+        return;
+    }
+    JoinTarget target;
+    std::string error;
+    if (!parse_join_target(join, target, error)) {
+        s.where = short_text(join);
+        end_with({"Cannot join " + s.where, error});
+        return;
+    }
+    s.port = target.port;
+    s.join_host = target.host;
+    s.where = short_text(target.host) + ":" + std::to_string(target.port);
+    s.key = invite_key(target.code);
+    s.phase = Phase::connecting;
+    s.lookup = std::make_unique<HostLookup>(target.host);
 }
 
 void online_step() {
@@ -354,30 +666,23 @@ void online_step() {
         return;
     }
     if (key[KEY_ESC] && s.phase != Phase::playing) {
-        close_link(s.link);
-        s.phase = Phase::ended;
-        GameState = STATE_MENU;
+        leave_before_the_match();
         return;
     }
     if (key[KEY_ESC] && !s.leaving) {
         s.leaving = true;
         s.leaving_ms = now_ms();
     }
-    hear_the_link();
-    if (s.phase == Phase::playing) play_step();
-    const bool quiet = now_ms() - s.last_heard_ms > QUIET_GIVE_UP_MS;
-    if (s.hosting && s.phase == Phase::greeting && quiet) {
-        // Whoever connected never finished the handshake: wait for someone else.
-        close_link(s.link);
-        s.greeting_sent_ms = 0;
-        open_link("");
+    if (s.lookup) {
+        knock_when_found();
         return;
     }
-    if ((s.phase == Phase::playing || s.phase == Phase::greeting) && quiet) {
-        end_recorded_match(s.rollback.sure_until);
-        close_link(s.link);
-        end_with({"The other player stopped answering"});
-    }
+    hear_the_link();
+    start_with_the_joiner();
+    if (s.phase == Phase::playing) try_a_new_path();
+    if (s.phase == Phase::playing) play_step();
+    if (s.phase == Phase::playing && left_anyway()) return;
+    give_up_when_quiet();
 }
 
 namespace {
@@ -388,30 +693,42 @@ void show(std::vector<std::string> lines) {
     draw_message_screen(lines);
 }
 
+void draw_waiting() {
+    const Session& s = session;
+    const std::string port = s.port == DEFAULT_PORT ? std::string() : ":" + std::to_string(s.port);
+    std::vector<std::string> lines = {"Waiting for an opponent on port " + std::to_string(s.port),
+                                      "Invite code: " + s.invite,
+                                      "They join with: rotorduel --join " + s.invite + "@ADDRESS" + port,
+                                      "This machine's addresses:"};
+    lines.insert(lines.end(), s.addresses.begin(), s.addresses.end());
+    show(lines);
+}
+
 }  // namespace
 
 void draw_online() {
     const Session& s = session;
     switch (s.phase) {
-    case Phase::waiting: {
-        std::vector<std::string> lines = {"Waiting for an opponent on port " + std::to_string(s.port),
-                                          "They join with: rotorduel --join ADDRESS" +
-                                              (s.port == DEFAULT_PORT ? std::string() : ":" + std::to_string(s.port)),
-                                          "This machine's addresses:"};
-        lines.insert(lines.end(), s.addresses.begin(), s.addresses.end());
-        show(lines);
+    case Phase::waiting:
+        draw_waiting();
         break;
-    }
     case Phase::connecting:
-        show({"Connecting to " + s.where + "..."});
+        show({(s.lookup ? "Looking up " : "Connecting to ") + s.where + "..."});
         break;
     case Phase::greeting:
         show({s.hosting ? "An opponent is joining..." : "Connected to " + s.where + "..."});
         break;
     case Phase::playing: {
-        const bool quiet = now_ms() - s.last_heard_ms > QUIET_NOTICE_MS;
-        draw_match(s.rollback.match, quiet ? "Waiting for the other player..."
-                                     : s.recorder ? recording_notice(*s.recorder) : nullptr);
+        // No step for half a second, or nothing heard: the other side is
+        // silent, frozen, or sending what the match cannot use.
+        const bool stuck = now_ms() - s.progress_ms > QUIET_NOTICE_MS || now_ms() - s.last_heard_ms > QUIET_NOTICE_MS;
+        // A path too slow for the full pace says so, with its round trip.
+        const std::string slow = "Round trip " + std::to_string(round_trip_ms(s.link)) + " ms: the match runs slower";
+        const char* notice = stuck                 ? "Waiting for the other player..."
+                             : s.pace < FULL_PACE ? slow.c_str()
+                             : s.recorder         ? recording_notice(*s.recorder)
+                                                  : nullptr;
+        draw_match(s.rollback.match, notice);
         break;
     }
     case Phase::ended:
@@ -425,7 +742,8 @@ void end_online() {
         end_recorded_match(session.rollback.sure_until);
         say_goodbye();
     } else {
-        close_link(session.link);
+        drop_link(session.link);
+        session.lookup.reset();
         session.phase = Phase::ended;
     }
 }

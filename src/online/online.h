@@ -9,10 +9,11 @@
 
 #include "replay/replay.h"
 
-// Starts hosting on port (host true) or joining host_name:port, from the next
-// logic step on; the recording, when there is one, gets the match as this
-// side played it.
-void begin_online(bool host, const std::string& host_name, uint16_t port, Recorder* recorder);
+// Starts hosting on port (host true: an invite code is made, shown and
+// printed on stdout) or joining `join`, CODE@HOST[:PORT] as --join takes it
+// (port is then what it names), from the next logic step on; the recording,
+// when there is one, gets the match as this side played it.
+void begin_online(bool host, const std::string& join, uint16_t port, Recorder* recorder);
 
 // One logic step: the network heard, the handshake or one match step (or a
 // wait), the local player's input sent. Esc cancels, or leaves the match.

@@ -147,6 +147,13 @@ void start_rollback(Rollback& r, int side, uint32_t seed, int delay, MatchEvents
     r.rollbacks = r.deepest = r.waits = 0;
 }
 
+double pace_for(int round_trip_ms, int delay) {
+    const double one_way_s = round_trip_ms / 2000.0;
+    const double reach = MAX_PREDICTION - 1 + delay;  // a step to spare
+    if (one_way_s * FULL_PACE <= reach) return FULL_PACE;
+    return reach / one_way_s;
+}
+
 bool can_run_step(const Rollback& r) { return r.steps - r.remote_until < MAX_PREDICTION; }
 
 void run_rollback_step(Rollback& r, SideInput local_now, MatchEvents& heard) {

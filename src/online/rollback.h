@@ -36,6 +36,16 @@ MatchInput combine_inputs(SideInput host, SideInput joiner);
 // input is rarely more than two steps late.
 int input_delay_for(int round_trip_ms);
 
+constexpr int FULL_PACE = 60;  // steps a second: the match's own pace
+
+// The steps a second a round trip allows. The other side's input for a
+// step comes half a round trip after it ran there, less its input delay,
+// and a side may run only MAX_PREDICTION steps past the last it has: when
+// half a round trip is longer than that, both sides step at this even,
+// slower pace (each measures about the same round trip) rather than
+// running ahead and stopping. Otherwise FULL_PACE.
+double pace_for(int round_trip_ms, int delay);
+
 // The checksum of a fixed scripted match of a few hundred steps: two builds
 // that compute any step differently give different ones.
 uint64_t logic_fingerprint();

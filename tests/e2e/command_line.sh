@@ -38,7 +38,8 @@ for option in --help -h --he; do
   run $option
   [ "$status" = 0 ] || fail "$option: status $status"
   [ -z "$err" ] || fail "$option wrote on standard error: $err"
-  for text in "Usage: rotorduel [--record FILE]" "rotorduel --replay FILE [--verify]" "--version" "Keys in a match:" \
+  for text in "Usage: rotorduel [--record FILE]" "rotorduel --replay FILE [--verify]" "--version" \
+              "--join CODE@HOST[:PORT]" "invite code" "Keys in a match:" \
               "Enter, Space or Right Ctrl fires" "Left Ctrl or Left Shift fires" "F6 restarts" \
               "Keys in the menu:" "Pads (" "Start pauses" \
               "  $build/Graphics.dat" "  $build/Sfx.dat" "  $build/Menu Graphics.dat"; do
@@ -79,7 +80,20 @@ extra|extra
 --join :5|--join
 --host --join localhost|--host
 --join localhost --replay b.rdr|--join
+--join localhost:5000|--join
+--join 0OIL1-ABCDE@localhost|0OIL1-ABCDE
+--join ABCDE-FGHJ@localhost|ABCDE-FGHJ
+--join ABCDE-FGHJK@::1|::1
+--join ABCDE-FGHJK@[::1]:5000|[::1]:5000
+--join abcde-fghjk@host:99999|99999
 CASES
+
+# An overlong host name is cut to fit one short line, and said so.
+run --join "ABCDE-FGHJK@$(printf 'a%.0s' $(seq 10000))"
+[ "$status" = 2 ] || fail "an overlong host name: status $status, not 2"
+first=$(head -n 1 "$work/err")
+[ "${#first}" -le 120 ] || fail "an overlong host name gave a line of ${#first} characters"
+[[ $first == *"aaa...'"* ]] || fail "an overlong host name is not cut with an ellipsis: $first"
 
 # A help or version that cannot be written is a failure, not a silent
 # success, and the game says why on standard error. Each case: the option,

@@ -8,6 +8,12 @@
 #    verify, the bandwidth stays under 32 kbit/s each way; Esc on the joiner
 #    brings the host "The other player left", and both get back to their
 #    menus and quit with status 0;
+#  - through the proxy again, the joiner's path rebound to a new address
+#    and then gone for 9 s in the middle of a match: the games find each
+#    other again and play on; both recordings the same and verified;
+#  - through the proxy with a 500 ms round trip, the joiner's wall clock
+#    jumping by a minute every half second: both sides slow evenly and the
+#    match goes on;
 #  - joining a port nobody listens on says so;
 #  - a host killed in the middle of a match: the joiner says so.
 # Usage: bash online.sh BUILD_DIR SOURCE_DIR   (runs on X servers of its own)
@@ -56,6 +62,12 @@ wait_for_line() {
   e2e_fail "$what: no '$line' in $(basename "$log") within $seconds s: $(tail -n 5 "$log")"
 }
 
+# The invite code the host printed in its log.
+invite_code() {
+  wait_for_line 20 "$E2E_WORK/game.log" "Invite code: " "the host's invite code"
+  sed -n 's/^Invite code: \([A-Z0-9-]*\).*/\1/p' "$E2E_WORK/game.log" | tail -n 1
+}
+
 # A raw picture of a window on a display, to tell whether it changes.
 raw_shot() { DISPLAY=$1 xwd -id "$2" -silent | md5sum | cut -d' ' -f1; }
 
@@ -91,7 +103,8 @@ e2e_start_game "$E2E_WORK/host-game"
   --delay 50 --jitter 10 --loss 0.02 --dup 0.01 --reorder 0.01 --seed 7 > "$E2E_WORK/proxy.out" 2> "$E2E_WORK/proxy.err" &
 PROXY_PID=$!
 sleep 0.5
-start_joiner --join "127.0.0.1:$proxy_port" --record "$E2E_WORK/join.rdr"
+code=$(invite_code)
+start_joiner --join "$code@127.0.0.1:$proxy_port" --record "$E2E_WORK/join.rdr"
 wait_for_line 15 "$E2E_WORK/game.log" "online match" "the host"
 wait_for_line 15 "$E2E_WORK/join.log" "online match" "the joiner"
 e2e_log "$(grep -h 'online match' "$E2E_WORK/game.log" "$E2E_WORK/join.log" | tr '\n' ' ')"
@@ -179,8 +192,99 @@ EOF
 
 e2e_log "bandwidth, headers included: $(tr '\n' ' ' < "$E2E_WORK/rates")"
 
+# ---- A rebinding and an outage in the middle of a match ----
+host_port=$(free_port)
+proxy_port=$(free_port)
+cat > "$E2E_WORK/host-game" <<EOF
+#!/bin/sh
+exec "$E2E_GAME" --host $host_port --record "$E2E_WORK/host2.rdr"
+EOF
+: > "$E2E_WORK/game.log"
+: > "$E2E_WORK/join.log"
+e2e_start_game "$E2E_WORK/host-game"
+code=$(invite_code)
+"$E2E_PYTHON" "$here/udp_proxy.py" --listen "$proxy_port" --target "$host_port" --lifetime 90 --delay 20 --jitter 5 \
+  --follow --rebind-at 6 --outage-at 12 --outage-for 9 --seed 11 > "$E2E_WORK/proxy2.out" 2> "$E2E_WORK/proxy2.err" &
+PROXY_PID=$!
+sleep 0.5
+knocked=$SECONDS
+start_joiner --join "$code@127.0.0.1:$proxy_port" --record "$E2E_WORK/join2.rdr"
+wait_for_line 15 "$E2E_WORK/game.log" "online match" "the host, before the path fails"
+wait_for_line 15 "$E2E_WORK/join.log" "online match" "the joiner, before the path fails"
+while [ $((SECONDS - knocked)) -lt 28 ]; do
+  random_keys "$HOST_DISPLAY" "$E2E_WINDOW" &
+  keys_pid=$!
+  random_keys "$JOIN_DISPLAY" "$JOIN_WINDOW"
+  wait "$keys_pid"
+done
+kill -0 "$E2E_GAME_PID" 2>/dev/null || e2e_fail "the host ended when the path failed"
+kill -0 "$JOIN_PID" 2>/dev/null || e2e_fail "the joiner ended when the path failed"
+both_move "after a rebinding and a 9 s outage"
+grep -q "back on a new connection" "$E2E_WORK/game.log" || e2e_fail "the joiner never came back: $(tail -n 5 "$E2E_WORK/game.log")"
+grep -qE "stopped answering|was lost|disagree" "$E2E_WORK/game.log" "$E2E_WORK/join.log" \
+  && e2e_fail "the match ended: $(tail -n 3 "$E2E_WORK/join.log")"
+e2e_log "path: the host took $(grep -c 'back on a new connection' "$E2E_WORK/game.log") new connections"
+DISPLAY=$JOIN_DISPLAY xdotool windowfocus "$JOIN_WINDOW" keydown Escape; sleep 0.3
+DISPLAY=$JOIN_DISPLAY xdotool keyup Escape
+wait_for_line 10 "$E2E_WORK/game.log" "The other player left" "the host after the joiner's Esc, past the outage"
+kill "$PROXY_PID" 2>/dev/null; wait "$PROXY_PID" 2>/dev/null; PROXY_PID=""
+e2e_log "proxy: $(cat "$E2E_WORK/proxy2.out")"
+sleep 1
+kill "$JOIN_PID"; wait "$JOIN_PID" 2>/dev/null; JOIN_PID=""
+kill "$E2E_GAME_PID"; wait "$E2E_GAME_PID" 2>/dev/null; E2E_GAME_PID=""
+cmp -s "$E2E_WORK/host2.rdr" "$E2E_WORK/join2.rdr" || e2e_fail "past the outage the two sides recorded different matches"
+host_lines=$( (unset DISPLAY; "$E2E_GAME" --replay "$E2E_WORK/host2.rdr" --verify) 2>&1) || e2e_fail "--verify, host: $host_lines"
+join_lines=$( (unset DISPLAY; "$E2E_GAME" --replay "$E2E_WORK/join2.rdr" --verify) 2>&1) || e2e_fail "--verify, joiner: $join_lines"
+[ "$host_lines" = "$join_lines" ] || e2e_fail "the recordings verify differently: $host_lines / $join_lines"
+e2e_log "past a rebinding and a 9 s outage: $host_lines"
+
+# ---- A slow path, and a wall clock that jumps ----
+# Through the proxy with 250 ms each way: both sides slow to the same even
+# pace and keep moving. The joiner's wall clock jumps by 60 s back and forth
+# every half second meanwhile: the link and the session time by the
+# monotonic clock, so the match goes on.
+cc -O1 -shared -fPIC -o "$E2E_WORK/clock_jumps.so" "$here/clock_jumps.c" -ldl || e2e_fail "cannot build the clock shim"
+host_port=$(free_port)
+proxy_port=$(free_port)
+cat > "$E2E_WORK/host-game" <<EOF
+#!/bin/sh
+exec "$E2E_GAME" --host $host_port
+EOF
+: > "$E2E_WORK/game.log"
+: > "$E2E_WORK/join.log"
+e2e_start_game "$E2E_WORK/host-game"
+code=$(invite_code)
+"$E2E_PYTHON" "$here/udp_proxy.py" --listen "$proxy_port" --target "$host_port" --lifetime 60 --delay 250 \
+  > "$E2E_WORK/proxy3.out" 2> "$E2E_WORK/proxy3.err" &
+PROXY_PID=$!
+sleep 0.5
+(cd "$E2E_WORK/run" && DISPLAY=$JOIN_DISPLAY HOME=$E2E_WORK/home CLOCK_JUMPS_FOR=14 LD_PRELOAD=$E2E_WORK/clock_jumps.so \
+   ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+   exec "$E2E_GAME" --join "$code@127.0.0.1:$proxy_port") >> "$E2E_WORK/join.log" 2>&1 &
+JOIN_PID=$!
+JOIN_WINDOW=$(DISPLAY=$JOIN_DISPLAY timeout 30 xdotool search --sync --onlyvisible --name '^Rotor Duel$' 2>/dev/null | head -n 1)
+[ -n "$JOIN_WINDOW" ] || e2e_fail "the joiner with a jumping clock opened no window"
+wait_for_line 15 "$E2E_WORK/game.log" "online match" "the host on a slow path"
+wait_for_line 15 "$E2E_WORK/join.log" "online match" "the joiner on a slow path"
+for _ in 1 2 3 4 5 6 7 8 9 10; do both_move "on a slow path, the joiner's clock jumping"; done
+grep -qE "stopped answering|was lost|disagree" "$E2E_WORK/game.log" "$E2E_WORK/join.log" \
+  && e2e_fail "the slow match ended: $(tail -n 3 "$E2E_WORK/join.log")"
+DISPLAY=$JOIN_DISPLAY xdotool windowfocus "$JOIN_WINDOW" keydown Escape; sleep 0.3
+DISPLAY=$JOIN_DISPLAY xdotool keyup Escape
+wait_for_line 10 "$E2E_WORK/game.log" "The other player left" "the host after the joiner's Esc on a slow path"
+wait_for_line 10 "$E2E_WORK/join.log" "match figures" "the joiner's figures"
+for log in game join; do
+  figures=$(grep -h "match figures" "$E2E_WORK/$log.log" | tail -n 1)
+  [[ $figures =~ pace\ ([0-9]+)\ steps/s ]] || e2e_fail "no pace in the $log's figures: $figures"
+  [ "${BASH_REMATCH[1]}" -lt 60 ] || e2e_fail "the $log did not slow on a 500 ms round trip: $figures"
+  e2e_log "round trip 500 ms, $log: $figures"
+done
+kill "$PROXY_PID" 2>/dev/null; wait "$PROXY_PID" 2>/dev/null; PROXY_PID=""
+kill "$JOIN_PID"; wait "$JOIN_PID" 2>/dev/null; JOIN_PID=""
+kill "$E2E_GAME_PID"; wait "$E2E_GAME_PID" 2>/dev/null; E2E_GAME_PID=""
+
 # ---- Nobody there ----
-start_joiner --join "127.0.0.1:$(free_port)"
+start_joiner --join "ABCDE-FGHJK@127.0.0.1:$(free_port)"
 wait_for_line 20 "$E2E_WORK/join.log" "No answer from 127.0.0.1" "joining a port nobody listens on"
 kill "$JOIN_PID"; wait "$JOIN_PID" 2>/dev/null; JOIN_PID=""
 
@@ -192,7 +296,8 @@ exec "$E2E_GAME" --host $host_port
 EOF
 : > "$E2E_WORK/game.log"
 e2e_start_game "$E2E_WORK/host-game"
-start_joiner --join "localhost:$host_port"
+code=$(invite_code)
+start_joiner --join "${code,,}@localhost:$host_port"
 wait_for_line 15 "$E2E_WORK/game.log" "online match" "the second host"
 sleep 1
 kill -9 "$E2E_GAME_PID"; wait "$E2E_GAME_PID" 2>/dev/null; E2E_GAME_PID=""

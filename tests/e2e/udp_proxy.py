@@ -6,7 +6,15 @@ that sends to it and 127.0.0.1:TARGET, both ways, each datagram late by
 DELAY ms give or take up to JITTER ms (so that some overtake others), some
 lost (LOSS), some sent twice (DUP, each copy late by its own draw), and some
 held back REORDER_DELAY ms more (REORDER). Every draw comes from SEED.
-Datagrams from anyone else are ignored.
+Datagrams from anyone else are ignored; with FOLLOW, a new client takes
+the place of the one before (as a router keeps one mapping for a game that
+connects again), each with a back socket of its own.
+
+Paths failing, timed from the first client datagram: at each REBIND_AT
+second the back socket is replaced by one on a new port (the target then
+hears the client from a new address, as after a NAT rebinding, and what it
+sends to the old one is lost); from OUTAGE_AT for OUTAGE_FOR seconds every
+datagram either way is lost.
 
 It ends by itself after LIFETIME seconds (or on SIGTERM or SIGINT), and
 then prints one line to stdout: datagrams and bytes each way, dropped,
@@ -14,7 +22,8 @@ duplicated and held back. A line on stderr says when it is listening.
 
 Usage: udp_proxy.py --listen PORT --target PORT --lifetime SECONDS
                     [--delay MS] [--jitter MS] [--loss F] [--dup F]
-                    [--reorder F] [--reorder-delay MS] [--seed N]
+                    [--reorder F] [--reorder-delay MS] [--seed N] [--follow]
+                    [--rebind-at S]... [--outage-at S --outage-for S]
 """
 import argparse
 import heapq
@@ -69,6 +78,11 @@ def parse(argv):
     p.add_argument("--reorder", type=fraction, default=0.0, help="share of datagrams held back longer")
     p.add_argument("--reorder-delay", type=milliseconds, default=50.0, help="how much longer, ms")
     p.add_argument("--seed", type=int, default=1, help="seed of every random draw")
+    p.add_argument("--follow", action="store_true", help="a new client takes the place of the one before")
+    p.add_argument("--rebind-at", type=milliseconds, action="append", default=[],
+                   help="seconds after the first datagram at which the target sees a new address")
+    p.add_argument("--outage-at", type=milliseconds, default=None, help="seconds after the first datagram...")
+    p.add_argument("--outage-for", type=milliseconds, default=0.0, help="...that every datagram is lost for")
     return p.parse_args(argv)
 
 
@@ -108,15 +122,36 @@ class Proxy:
         self.up = Direction("to target:")
         self.down = Direction("to client:")
         self.ignored = 0
+        self.started = None  # when the first client datagram came
+        self.rebinds = sorted(args.rebind_at)
+        self.rebound = 0
+        self.outage_lost = 0
 
     def delay_s(self):
         a = self.args
         d = a.delay + self.dice.uniform(-a.jitter, a.jitter)
         return max(0.0, d) / 1000.0
 
+    def in_outage(self, now):
+        a = self.args
+        return (a.outage_at is not None and self.started is not None
+                and a.outage_at <= now - self.started < a.outage_at + a.outage_for)
+
+    def rebind_when_due(self, now):
+        if self.started is None or not self.rebinds or now - self.started < self.rebinds[0]:
+            return
+        self.rebinds.pop(0)
+        self.back.close()
+        self.back = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.back.bind((LOOPBACK, 0))
+        self.rebound += 1
+
     def schedule(self, data, sock, address, direction, now):
         direction.received += 1
         direction.received_bytes += len(data)
+        if self.in_outage(now):
+            self.outage_lost += 1
+            return
         if self.dice.random() < self.args.loss:
             direction.dropped += 1
             return
@@ -148,7 +183,13 @@ class Proxy:
         except OSError:
             return  # an ICMP error for an earlier datagram: nothing to read
         if sock is self.front:
-            if self.client is None:
+            if self.started is None:
+                self.started = now
+            if self.client is None or (self.args.follow and source != self.client):
+                if self.client is not None:  # a new client: a new mapping, from a new port
+                    self.back.close()
+                    self.back = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+                    self.back.bind((LOOPBACK, 0))
                 self.client = source
             if source != self.client:
                 self.ignored += 1
@@ -168,8 +209,11 @@ class Proxy:
             now = time.monotonic()
             if now >= end:
                 break
+            self.rebind_when_due(now)
             self.send_due(now)
             wake = end if not self.pending else min(end, self.pending[0][0])
+            if self.rebinds and self.started is not None:
+                wake = min(wake, self.started + self.rebinds[0])
             readable, _, _ = select.select([self.front, self.back], [], [], max(0.0, wake - now))
             now = time.monotonic()
             for sock in readable:
@@ -179,7 +223,8 @@ class Proxy:
         return (f"udp_proxy: {self.up.summary()}; {self.down.summary()}; "
                 f"dropped {self.up.dropped + self.down.dropped}, "
                 f"duplicated {self.up.duplicated + self.down.duplicated}, "
-                f"ignored {self.ignored}, undelivered {len(self.pending)}")
+                f"ignored {self.ignored}, undelivered {len(self.pending)}, "
+                f"rebound {self.rebound}, lost in the outage {self.outage_lost}")
 
 
 def main(argv):

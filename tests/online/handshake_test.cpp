@@ -1,13 +1,16 @@
 // The handshake against the real game: a `rotorduel --host` started by the
 // test (on the test's X display) is joined over the loopback by a link of the
-// test's own, speaking as another game would. Another version is refused
-// and the host says so; the same version is welcomed, and a second game
-// knocking during that match gets no answer.
+// test's own, speaking as another game would, with the invite code the host
+// printed. Another version is refused and the host says so, and waits on;
+// the same version with the code is welcomed (and the welcome proves the
+// host holds the code), and a second game knocking during that match gets
+// no answer.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +20,7 @@
 
 #include "allegro_env.h"
 #include "data/assets.h"
+#include "online/invite.h"
 #include "online/link.h"
 #include "online/rollback.h"
 #include "version.h"
@@ -39,13 +43,13 @@ uint16_t free_port() {
 // The real game hosting on a port, its standard error in a file; ended by PID.
 class HostedGame {
 public:
-    HostedGame(uint16_t port, const std::string& log) : log_(log) {
+    HostedGame(uint16_t port, const std::string& log) : log_(log), out_(log + ".out") {
         const std::string game = std::string(ROTORDUEL_BUILD_DIR) + "/rotorduel";
         const std::string port_text = std::to_string(port);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         char* argv[] = {const_cast<char*>(game.c_str()), const_cast<char*>("--host"),
                         const_cast<char*>(port_text.c_str()), nullptr};
         if (posix_spawn(&pid_, game.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = 0;
@@ -58,16 +62,32 @@ public:
         waitpid(pid_, &status, 0);
     }
     bool started() const { return pid_ > 0; }
-    std::string said() const {
-        std::ifstream in(log_);
+    std::string said() const { return read(log_); }
+    // The key of the invite code the game printed on standard output, once
+    // it has (it does as it starts waiting); waits up to 10 s for it.
+    bool invite_key(SessionKey& key) const {
+        for (int n = 0; n < 500; n++) {
+            const std::string out = read(out_);
+            const size_t at = out.find("Invite code: ");
+            std::string code;
+            if (at != std::string::npos && read_invite_code(out.substr(at + 13, 11), code)) {
+                key = ::invite_key(code);
+                return true;
+            }
+            usleep(20000);
+        }
+        return false;
+    }
+
+private:
+    static std::string read(const std::string& file) {
+        std::ifstream in(file);
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
     }
-
-private:
     pid_t pid_ = 0;
-    std::string log_;
+    std::string log_, out_;
 };
 
 // Polls a link until an event of the given kind comes (other kinds are
@@ -98,6 +118,16 @@ Message hello(const char* version, uint64_t fingerprint) {
     return m;
 }
 
+// A hello of this protocol, sealed with key.
+Message sealed_hello(const char* version, uint64_t fingerprint, const SessionKey& key) {
+    Message m{};
+    m.kind = MessageKind::sealed_hello;
+    m.sealed_hello.hello = hello(version, fingerprint).hello;
+    fresh_random(m.sealed_hello.nonce, NONCE_SIZE);
+    seal_hello(m.sealed_hello, key);
+    return m;
+}
+
 class Handshake : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -114,10 +144,13 @@ protected:
 TEST_F(Handshake, AnotherVersionIsRefusedAndTheHostSaysSo) {
     struct Case {
         const char* name;
-        Message hello;
+        const char* version;
+        uint64_t fingerprint;
+        bool sealed;  // with the host's invite code, or the hello of a game from before invite codes
     } cases[] = {
-        {"another version", hello("0.9.0", logic_fingerprint())},
-        {"the same version, logic that computes differently", hello(GAME_VERSION, logic_fingerprint() ^ 1)},
+        {"another version", "0.9.0", logic_fingerprint(), true},
+        {"the same version, logic that computes differently", GAME_VERSION, logic_fingerprint() ^ 1, true},
+        {"a game from before invite codes", GAME_VERSION, logic_fingerprint(), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,10 +159,14 @@ TEST_F(Handshake, AnotherVersionIsRefusedAndTheHostSaysSo) {
         ASSERT_NE(port, 0);
         HostedGame host(port, dir.file("host.log"));
         ASSERT_TRUE(host.started());
+        SessionKey key;
+        ASSERT_TRUE(host.invite_key(key));
 
         Link joiner;
         ASSERT_NO_FATAL_FAILURE(join_game(joiner, port));
-        ASSERT_TRUE(send_message(joiner, c.hello, true));
+        ASSERT_TRUE(send_message(joiner, c.sealed ? sealed_hello(c.version, c.fingerprint, key)
+                                                  : hello(c.version, c.fingerprint),
+                                 true));
         const LinkEvent answer = wait_for(joiner, LinkEvent::Kind::message, 250);
         ASSERT_EQ(answer.kind, LinkEvent::Kind::message);
         EXPECT_EQ(answer.message.kind, MessageKind::refuse);
@@ -137,6 +174,15 @@ TEST_F(Handshake, AnotherVersionIsRefusedAndTheHostSaysSo) {
         for (int n = 0; n < 100 && host.said().find("tried to join") == std::string::npos; n++) poll_link(joiner, 10);
         EXPECT_NE(host.said().find("Another version of Rotor Duel tried to join"), std::string::npos) << host.said();
         close_link(joiner);
+
+        // The host waits on: the same game with the code still gets in.
+        Link invited;
+        ASSERT_NO_FATAL_FAILURE(join_game(invited, port));
+        ASSERT_TRUE(send_message(invited, sealed_hello(GAME_VERSION, logic_fingerprint(), key), true));
+        const LinkEvent welcome = wait_for(invited, LinkEvent::Kind::message, 250);
+        ASSERT_EQ(welcome.kind, LinkEvent::Kind::message);
+        EXPECT_EQ(welcome.message.kind, MessageKind::sealed_welcome);
+        close_link(invited);
     }
 }
 
@@ -147,17 +193,25 @@ TEST_F(Handshake, TheSameGameIsWelcomedAndASecondOneGetsNoAnswer) {
     HostedGame host(port, dir.file("host.log"));
     ASSERT_TRUE(host.started());
 
+    SessionKey key;
+    ASSERT_TRUE(host.invite_key(key));
+
     Link joiner;
     ASSERT_NO_FATAL_FAILURE(join_game(joiner, port));
-    ASSERT_TRUE(send_message(joiner, hello(GAME_VERSION, logic_fingerprint()), true));
+    const Message hello = sealed_hello(GAME_VERSION, logic_fingerprint(), key);
+    ASSERT_TRUE(send_message(joiner, hello, true));
     const LinkEvent welcome = wait_for(joiner, LinkEvent::Kind::message, 250);
     ASSERT_EQ(welcome.kind, LinkEvent::Kind::message);
-    ASSERT_EQ(welcome.message.kind, MessageKind::welcome);
+    ASSERT_EQ(welcome.message.kind, MessageKind::sealed_welcome);
+    EXPECT_TRUE(welcome_is_sealed_with(welcome.message.sealed_welcome, hello.sealed_hello.nonce, key));
+    SessionKey other = key;
+    other[0] ^= 1;
+    EXPECT_FALSE(welcome_is_sealed_with(welcome.message.sealed_welcome, hello.sealed_hello.nonce, other));
 
     // Play as Player 2 for a while: the host starts its match on our first inputs.
     Rollback r;
     MatchEvents heard;
-    start_rollback(r, 1, welcome.message.welcome.seed, 0, heard);
+    start_rollback(r, 1, welcome.message.sealed_welcome.seed, 0, heard);
     Link second;
     second.timeout_ms = 2000;
     std::string error;

@@ -65,6 +65,34 @@ Message leave() {
     return m;
 }
 
+// A sealed hello or welcome with patterned nonce and tag (not a real MAC:
+// the layout is what is tested here).
+Message sealed_hello(const char* version, uint64_t fingerprint, uint8_t pattern) {
+    Message m{};
+    m.kind = MessageKind::sealed_hello;
+    m.sealed_hello.hello = hello(PROTOCOL_VERSION, version, fingerprint).hello;
+    for (size_t i = 0; i < NONCE_SIZE; i++) m.sealed_hello.nonce[i] = static_cast<uint8_t>(pattern + i);
+    for (size_t i = 0; i < TAG_SIZE; i++) m.sealed_hello.tag[i] = static_cast<uint8_t>(pattern * 3 + i);
+    return m;
+}
+
+Message resume(uint8_t pattern) {
+    Message m{};
+    m.kind = MessageKind::resume;
+    for (size_t i = 0; i < NONCE_SIZE; i++) m.resume.nonce[i] = static_cast<uint8_t>(pattern + i);
+    for (size_t i = 0; i < TAG_SIZE; i++) m.resume.tag[i] = static_cast<uint8_t>(pattern * 7 + i);
+    return m;
+}
+
+Message sealed_welcome(uint32_t seed, uint8_t pattern) {
+    Message m{};
+    m.kind = MessageKind::sealed_welcome;
+    m.sealed_welcome.seed = seed;
+    for (size_t i = 0; i < NONCE_SIZE; i++) m.sealed_welcome.nonce[i] = static_cast<uint8_t>(pattern + i);
+    for (size_t i = 0; i < TAG_SIZE; i++) m.sealed_welcome.tag[i] = static_cast<uint8_t>(pattern * 5 + i);
+    return m;
+}
+
 // The fields a message of its kind carries, compared one by one.
 void expect_same(const Message& got, const Message& want) {
     ASSERT_EQ(got.kind, want.kind);
@@ -90,6 +118,13 @@ void expect_same(const Message& got, const Message& want) {
         EXPECT_EQ(got.inputs.checksum, want.inputs.checksum);
         break;
     case MessageKind::leave:
+        break;
+    case MessageKind::sealed_hello:
+        EXPECT_EQ(encode_message(got), encode_message(want));
+        break;
+    case MessageKind::sealed_welcome:
+    case MessageKind::resume:
+        EXPECT_EQ(encode_message(got), encode_message(want));
         break;
     }
 }
@@ -123,6 +158,11 @@ const std::vector<RoundTrip>& round_trips() {
         {"inputs, up to the last step", inputs(5, UINT32_MAX - 3, {3, 2, 1}, 0, 0, 0), 17},
         {"inputs, none at the last step", inputs(5, UINT32_MAX, {}, 0, 60, 1), 26},
         {"leave", leave(), 1},
+        {"sealed hello", sealed_hello("1.0.0", 0x0123456789abcdefULL, 7), 77},
+        {"sealed hello, longest version", sealed_hello("123456789 ~!@#$", UINT64_MAX, 255), 77},
+        {"sealed welcome", sealed_welcome(2026, 1), 53},
+        {"sealed welcome, largest seed", sealed_welcome(UINT32_MAX, 200), 53},
+        {"resume", resume(3), 49},
     };
     return table;
 }
@@ -142,7 +182,7 @@ TEST(Protocol, EveryKindComesBackAsItWent) {
         EXPECT_EQ(encode_message(back), bytes);
         kinds.insert(c.message.kind);
     }
-    EXPECT_EQ(kinds.size(), 5u);
+    EXPECT_EQ(kinds.size(), 8u);
 }
 
 // The layout, byte by byte, as another build of the game would write it.
@@ -276,6 +316,14 @@ TEST(Protocol, RefusesWhatTheEncoderCouldNotHaveMade) {
         {"version with a high byte", hello_with_version({'1', 0xc3, 0xa9})},
         {"version with text after its zero", hello_with_version(gap)},
         {"version with a zero then a space", hello_with_version({0, ' '})},
+        {"sealed hello one short", resized(sealed_hello("1.0.0", 2, 3), -1)},
+        {"sealed hello one long", resized(sealed_hello("1.0.0", 2, 3), 1)},
+        {"sealed hello with a control character in its version", changed(sealed_hello("1.0.0", 2, 3), 6, 0x01)},
+        {"sealed welcome one short", resized(sealed_welcome(3, 4), -1)},
+        {"sealed welcome one long", resized(sealed_welcome(3, 4), 1)},
+        {"resume one short", resized(resume(1), -1)},
+        {"resume one long", resized(resume(1), 1)},
+        {"kind 9", Bytes(49, 9)},
     };
     // Bits no side's input uses, if a byte has any.
     if (SIDE_INPUT_BITS < 8) {
@@ -290,6 +338,80 @@ TEST(Protocol, RefusesWhatTheEncoderCouldNotHaveMade) {
     }
     Message out{};
     EXPECT_FALSE(decode_message(nullptr, 0, out));
+}
+
+// A sealed greeting's MAC is libsodium's over exactly the bytes before the
+// tag (and, for a welcome, the hello's nonce): any other key, any change to
+// those bytes, and any other hello's nonce are refused.
+TEST(Protocol, SealedGreetingsProveTheKeyAndNothingElse) {
+    SessionKey key{}, other{};
+    fresh_random(key.data(), key.size());
+    other = key;
+    other[31] ^= 0x80;
+    SealedHelloMessage h = sealed_hello("1.0.0", 42, 9).sealed_hello;
+    seal_hello(h, key);
+    EXPECT_TRUE(hello_is_sealed_with(h, key));
+    EXPECT_FALSE(hello_is_sealed_with(h, other));
+    EXPECT_FALSE(hello_is_sealed_with(h, SessionKey{}));
+    Message m{};
+    m.kind = MessageKind::sealed_hello;
+    m.sealed_hello = h;
+    const Bytes bytes = encode_message(m);
+    for (size_t at = 1; at < bytes.size(); at++) {
+        for (const uint8_t flip : {0x01, 0x80}) {
+            Bytes b = bytes;
+            b[at] ^= flip;
+            Message back{};
+            if (!decode_message(b.data(), b.size(), back)) continue;  // a version text no longer printable
+            EXPECT_FALSE(hello_is_sealed_with(back.sealed_hello, key)) << "byte " << at;
+        }
+    }
+
+    SealedWelcomeMessage w = sealed_welcome(1234, 5).sealed_welcome;
+    seal_welcome(w, h.nonce, key);
+    EXPECT_TRUE(welcome_is_sealed_with(w, h.nonce, key));
+    EXPECT_FALSE(welcome_is_sealed_with(w, h.nonce, other));
+    uint8_t another_nonce[NONCE_SIZE];
+    std::memcpy(another_nonce, h.nonce, NONCE_SIZE);
+    another_nonce[0] ^= 1;
+    EXPECT_FALSE(welcome_is_sealed_with(w, another_nonce, key)) << "a welcome for another hello";
+    SealedWelcomeMessage changed_seed = w;
+    changed_seed.seed ^= 1;
+    EXPECT_FALSE(welcome_is_sealed_with(changed_seed, h.nonce, key));
+    SealedWelcomeMessage changed_tag = w;
+    changed_tag.tag[0] ^= 1;
+    EXPECT_FALSE(welcome_is_sealed_with(changed_tag, h.nonce, key));
+}
+
+// The session's secret comes from the code's key and both greetings'
+// nonces; a resume proves it, and nothing else does.
+TEST(Protocol, AResumeProvesTheSessionsSecretAndNothingElse) {
+    SessionKey key{};
+    fresh_random(key.data(), key.size());
+    uint8_t hello_nonce[NONCE_SIZE], welcome_nonce[NONCE_SIZE];
+    fresh_random(hello_nonce, NONCE_SIZE);
+    fresh_random(welcome_nonce, NONCE_SIZE);
+    const SessionKey secret = session_secret(key, hello_nonce, welcome_nonce);
+    EXPECT_EQ(secret, session_secret(key, hello_nonce, welcome_nonce));
+    EXPECT_NE(secret, key);
+    EXPECT_NE(secret, session_secret(key, welcome_nonce, hello_nonce)) << "the nonces' order counts";
+    SessionKey other_key = key;
+    other_key[5] ^= 4;
+    EXPECT_NE(secret, session_secret(other_key, hello_nonce, welcome_nonce));
+
+    ResumeMessage r = resume(1).resume;
+    seal_resume(r, secret);
+    EXPECT_TRUE(resume_is_sealed_with(r, secret));
+    EXPECT_FALSE(resume_is_sealed_with(r, key)) << "the code's key alone is not the session's secret";
+    EXPECT_FALSE(resume_is_sealed_with(r, session_secret(key, hello_nonce, hello_nonce)));
+    for (size_t i = 0; i < NONCE_SIZE; i++) {
+        ResumeMessage changed = r;
+        changed.nonce[i] ^= 0x10;
+        EXPECT_FALSE(resume_is_sealed_with(changed, secret)) << "nonce byte " << i;
+    }
+    ResumeMessage changed_tag = r;
+    changed_tag.tag[TAG_SIZE - 1] ^= 1;
+    EXPECT_FALSE(resume_is_sealed_with(changed_tag, secret));
 }
 
 // Every version text the layout allows: each printable character in each
@@ -333,7 +455,7 @@ TEST(Protocol, FuzzCorpusReads) {
         }
     }
     EXPECT_GE(files, 5);
-    EXPECT_EQ(seeded.size(), 5u) << "a seed of every kind";
+    EXPECT_EQ(seeded.size(), 8u) << "a seed of every kind";
 }
 
 }  // namespace

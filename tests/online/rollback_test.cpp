@@ -1,6 +1,7 @@
 // Online matches with rollback: two sessions in one process, each on its own
 // 60 Hz clock, over a simulated network that delays, jitters, loses,
-// duplicates and reorders their packets. Every step both sides are sure of
+// duplicates and reorders their packets (some far past the rollback window),
+// and goes down for seconds at a time. Every step both sides are sure of
 // must come out the same on both, and the same again when the whole match is
 // replayed from its inputs; the delay, the rollbacks and the speed must meet
 // what players of a fast game need.
@@ -31,11 +32,17 @@ struct Road {
     std::mt19937 dice;
     std::vector<Packet> in_flight;
     long sent = 0, lost = 0;
+    double outage_from_ms = -1, outage_ms = 0;  // every packet sent in this window is lost (the path is down)
+    double late_share = 0, late_ms = 0;         // this share of packets comes this much later (past the window)
 
     double uniform() { return std::uniform_real_distribution<double>(0, 1)(dice); }
 
     void send(const InputsMessage& m, double now_ms) {
         sent++;
+        if (outage_from_ms >= 0 && now_ms >= outage_from_ms && now_ms < outage_from_ms + outage_ms) {
+            lost++;
+            return;
+        }
         if (uniform() < loss) {
             lost++;
             return;
@@ -43,7 +50,8 @@ struct Road {
         const int copies = uniform() < duplicates ? 2 : 1;
         for (int c = 0; c < copies; c++) {
             // Each packet's own jitter, so that packets overtake each other.
-            const double jitter = (uniform() * 2 - 1) * jitter_ms;
+            double jitter = (uniform() * 2 - 1) * jitter_ms;
+            if (late_share > 0 && uniform() < late_share) jitter += late_ms;
             Message message{};
             message.kind = MessageKind::inputs;
             message.inputs = m;
@@ -75,6 +83,8 @@ struct Profile {
     long steps;           // steps the host runs
     int most_delay;       // the goals: input delay at most this...
     double least_rate;    // ...at least this many new steps a second on each screen
+    double outage_at_ms = -1, outage_ms = 0;  // the path down both ways for a while
+    double late_share = 0, late_ms = 0;       // packets reordered far past the rollback window
 };
 
 // One side: its session, its player at random, and what it heard and was sure of.
@@ -164,6 +174,8 @@ TEST_F(OnlineMatch, TwoSidesAgreeOnEveryStepOverBadNetworks) {
         {"200 ms, 5% loss", 200, 10, 0.05, 0, 0, 10000, 3, 58},
         {"80 ms, heavy jitter, duplicates", 80, 40, 0.03, 0.2, -0.003, 10000, 3, 57},
         {"30 ms, 15% loss", 30, 5, 0.15, 0.05, 0, 10000, 3, 57},
+        {"60 ms, the path down for 9 s", 60, 5, 0.01, 0, 0, 6000, 1, 50, 30000, 9000},
+        {"80 ms, 3% of packets 2 s late", 80, 10, 0.02, 0, 0, 8000, 2, 57, -1, 0, 0.03, 2000},
     };
     long total_steps = 0;
     for (const Profile& p : profiles) {
@@ -179,6 +191,12 @@ TEST_F(OnlineMatch, TwoSidesAgreeOnEveryStepOverBadNetworks) {
         start_rollback(joiner.r, 1, seed, delay, setup);
         Road to_joiner{p.round_trip_ms / 2.0, p.jitter_ms, p.loss, p.duplicates, std::mt19937(3), {}};
         Road to_host{p.round_trip_ms / 2.0, p.jitter_ms, p.loss, p.duplicates, std::mt19937(4), {}};
+        for (Road* road : {&to_joiner, &to_host}) {
+            road->outage_from_ms = p.outage_at_ms;
+            road->outage_ms = p.outage_ms;
+            road->late_share = p.late_share;
+            road->late_ms = p.late_ms;
+        }
 
         const double tick_ms = 1000.0 / 60;
         const double joiner_tick_ms = tick_ms / (1 + p.clock_drift);
@@ -193,7 +211,7 @@ TEST_F(OnlineMatch, TwoSidesAgreeOnEveryStepOverBadNetworks) {
                 ASSERT_NO_FATAL_FAILURE(joiner.tick(joiner_ticks, joiner_due, to_joiner, to_host, p.round_trip_ms));
                 joiner_ticks++;
             }
-            ASSERT_LT(host_ticks, p.steps * 2) << "the match stalled";
+            ASSERT_LT(host_ticks, p.steps * 2 + p.outage_ms / tick_ms) << "the match stalled";
         }
         total_steps += host.r.steps;
 
@@ -314,6 +332,25 @@ namespace {
 
 // The input delay for a measured round trip: none on a local network, one
 // step at 100 ms (with a step of measuring slack), the most at 200 ms.
+// Up to the round trip the prediction and the delay cover, the full pace;
+// beyond it, the pace at which a side just keeps within MAX_PREDICTION of
+// the other side's inputs (a step to spare), falling as the trip grows.
+TEST(Pace, FullUpToWhatPredictionCoversThenEvenlySlower) {
+    for (const int rtt : {0, 16, 100, 200, 300})
+        EXPECT_EQ(pace_for(rtt, input_delay_for(rtt)), FULL_PACE) << rtt << " ms";
+    const double at_500 = pace_for(500, input_delay_for(500));
+    EXPECT_LT(at_500, FULL_PACE);
+    // Half a round trip at this pace is no more steps than can be run past the other's inputs.
+    EXPECT_LE(at_500 * 0.25, MAX_PREDICTION - 1 + input_delay_for(500) + 1e-9);
+    double before = FULL_PACE;
+    for (int rtt = 400; rtt <= 3000; rtt += 100) {
+        const double pace = pace_for(rtt, MAX_INPUT_DELAY);
+        EXPECT_LT(pace, before) << rtt << " ms";
+        EXPECT_GT(pace, 0);
+        before = pace;
+    }
+}
+
 TEST(InputDelay, FollowsTheRoundTrip) {
     const struct {
         int round_trip_ms, delay;
