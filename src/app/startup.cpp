@@ -31,7 +31,6 @@ static const int WINDOW_H = FIELD_H;   // window height, pixels
 static const int COLOUR_DEPTH = 32;     // bits per pixel of the window and every bitmap
 static const char WINDOW_NAME[] = "rotorduel";  // the window's class name, as the program is called
 static const char WINDOW_CLASS[] = "RotorDuel";  // the window's class, StartupWMClass of the desktop entry
-constexpr size_t MOST_SOUNDS_IN_A_STEP = 64;  // room kept for a step's sounds, so a step never allocates
 
 DisplaySettings choose_display(const Options& options) {
     DisplaySettings remembered;

@@ -93,6 +93,8 @@ struct MatchInput {
     bool leave;              // Esc: back to the menu
 };
 
+constexpr size_t MOST_SOUNDS_IN_A_STEP = 64;  // room kept for a step's sounds, so a step never allocates
+
 // What a step gives back: the sounds to play and stop, in the order it asked
 // for them, and the screen the game shows next.
 struct MatchEvents {

@@ -41,6 +41,7 @@ constexpr int CHECK_REPEAT_TICKS = 15;      // a checksum already sent goes agai
 constexpr double LEAVING_WAIT_MS = 1500;    // the other side's leave: how long this side waits to be sure of it
 constexpr double LEAVE_WITHIN_MS = 350;     // Esc in a match: left by then, agreed on or not
 constexpr double ANSWER_WAIT_MS = 3000;     // a greeting unanswered this long (welcome, first inputs): given up
+constexpr size_t RESUMES_REMEMBERED = 64;   // resume nonces kept to refuse a replayed one
 constexpr double PATH_RETRY_MS = 600;       // joining: the host silent this long in a match, a new connection is tried
 
 // Who the host turned away while it waited, by why.
@@ -74,6 +75,7 @@ struct Session {
     uint32_t last_check_sent = 0;    // the checked step this side last sent its checksum for
     long last_wait_tick = -STEPS_BETWEEN_WAITS;
     Recorder* recorder = nullptr;
+    MatchEvents heard;               // what the last step asked to be heard
     long recorded = 0;               // sure steps written to the recording
     bool recording_match = false;
     std::vector<std::string> message;    // what the screen says once the session has ended
@@ -103,8 +105,9 @@ struct Session {
     double progress_ms = 0;          // ...and when
 };
 
-Session session;  // one online session at a time
-MatchEvents heard;
+// The one online session, kept by this file: the program's loop calls
+// online_step and draw_online with no argument while GameState says online.
+Session session;
 
 double now_ms() {
     using namespace std::chrono;
@@ -176,7 +179,7 @@ void end_recorded_match(long last) {
 // The match begins on this side: both sides set it up alike from the seed.
 void start_match(int round_trip) {
     const int delay = input_delay_for(round_trip);
-    heard.sounds.clear();
+    session.heard.sounds.clear();
     if (session.recorder) {
         Match before;  // what start_rollback sets up from
         before.random = random_from_seed(session.seed);
@@ -184,8 +187,8 @@ void start_match(int round_trip) {
         session.recording_match = true;
         session.recorded = 0;
     }
-    start_rollback(session.rollback, session.hosting ? 0 : 1, session.seed, delay, heard);
-    play_sounds(heard.sounds);
+    start_rollback(session.rollback, session.hosting ? 0 : 1, session.seed, delay, session.heard);
+    play_sounds(session.heard.sounds);
     session.phase = Phase::playing;
     std::fprintf(stderr, "rotorduel: online match, %s, round trip %d ms, input delay %d", session.where.c_str(),
                  round_trip, delay);
@@ -275,7 +278,7 @@ void take_resume(int from, const ResumeMessage& resume) {
         count_turned_away(TurnedAway::no_code);
         return;
     }
-    if (s.resumes_seen.size() >= 64) s.resumes_seen.erase(s.resumes_seen.begin());
+    if (s.resumes_seen.size() >= RESUMES_REMEMBERED) s.resumes_seen.erase(s.resumes_seen.begin());
     s.resumes_seen.push_back(nonce);
     s.resumed++;
     std::fprintf(stderr, "rotorduel: the other player is back on a new connection after %.0f ms of silence (%ld so far)\n",
@@ -519,9 +522,9 @@ void play_step() {
         s.pace_budget -= 1;
         SideInput input = side_input_from(read_match_input());
         if (s.leaving) input |= 1u << SIDE_LEAVE;
-        heard.sounds.clear();
-        run_rollback_step(r, input, heard);
-        play_sounds(heard.sounds);
+        session.heard.sounds.clear();
+        run_rollback_step(r, input, session.heard);
+        play_sounds(session.heard.sounds);
     } else {
         r.waits++;
     }
@@ -626,7 +629,7 @@ void begin_online(bool host, const std::string& join, uint16_t port, Recorder* r
     s.recorder = recorder;
     s.fingerprint = logic_fingerprint();
     s.seed = std::random_device{}();
-    heard.sounds.reserve(64);
+    session.heard.sounds.reserve(MOST_SOUNDS_IN_A_STEP);
     GameState = STATE_ONLINE;
     if (host) {
         s.where = "port " + std::to_string(port);

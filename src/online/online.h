@@ -1,7 +1,7 @@
 // An online match as the player has it: waiting for an opponent or
 // connecting to one, the handshake, the match with rollback, and the
 // message that ends it, after which the game goes back to its menu. The
-// frame runs it while GameState is STATE_ONLINE.
+// program's loop runs it while GameState is STATE_ONLINE.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,9 @@
 // An online match with rollback: each side runs its own player's input at
 // once and predicts the other's (the last one it has seen); when the real
 // input arrives and differs, it goes back to the match as it was before that
-// step and runs again to now, all inside one frame. Nothing here knows about
-// the network: inputs go in and out as step numbers and bits.
+// step and runs again to now, all inside one frame. It knows nothing of the
+// link: the other side's inputs come in, and ours go out, as the protocol's
+// inputs messages, which the session receives and sends.
 #pragma once
 
 #include <cstdint>
