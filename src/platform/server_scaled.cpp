@@ -24,7 +24,8 @@ bool has_filter(Display* display, Drawable drawable, const char* name) {
     return found;
 }
 
-// The X server's errors while the pictures are made, caught instead of ending the game.
+// The X server's errors while the pictures are made, caught instead of ending
+// the game. File scope: Xlib's error handler takes no argument to carry a record.
 int server_refused = 0;
 int note_refusal(Display*, XErrorEvent*) {
     server_refused = 1;
