@@ -9,11 +9,11 @@ ASAN_BUILD := build-asan
 JOBS       := $(shell nproc)
 
 # Debian packages the build, the tests and the tools need.
-PACKAGES := cmake g++ make pkg-config liballegro4-dev libx11-dev libcairo2-dev libfreetype-dev libenet-dev libpixman-1-dev libxext-dev \
+PACKAGES := cmake g++ make pkg-config liballegro4-dev libx11-dev libcairo2-dev libfreetype-dev libenet-dev libsodium-dev nettle-dev libpixman-1-dev libxext-dev \
             fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev \
             xvfb xauth xdotool x11-apps x11-utils gdb openbox libxdamage-dev clang libclang-rt-14-dev \
             alsa-utils libasound2-plugins python3 \
-            dpkg-dev file lintian desktop-file-utils appstream
+            dpkg-dev file lintian desktop-file-utils appstream coturn
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
