@@ -86,3 +86,4 @@ set_tests_properties(e2e_install PROPERTIES LABELS nosan)
 # The package is built from the plain build only: it is what `make package`
 # makes, and CPack would strip and pack the sanitizer build's game as well.
 set_tests_properties(e2e_package PROPERTIES LABELS nosan COST 500)
+set_tests_properties(e2e_coordinator_package PROPERTIES LABELS nosan COST 200)
