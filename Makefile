@@ -2,22 +2,23 @@
 #   make play   build and start the game
 #   make test   build, then run every test (also in a sanitizer build) under Xvfb
 #   make build  build only
-#   make package  the Debian package, build/rotorduel_VERSION_ARCH.deb
+#   make package  the Debian packages, build/rotorduel_VERSION_ARCH.deb and
+#                 build/rotorduel-coordinator_VERSION_ARCH.deb
 
 BUILD      := build
 ASAN_BUILD := build-asan
 JOBS       := $(shell nproc)
 
 # Debian packages the build, the tests and the tools need.
-PACKAGES := cmake g++ make pkg-config liballegro4-dev libx11-dev libcairo2-dev libfreetype-dev libenet-dev libsodium-dev libpixman-1-dev libxext-dev libxrender-dev \
+PACKAGES := cmake g++ make pkg-config liballegro4-dev libx11-dev libcairo2-dev libfreetype-dev libenet-dev libsodium-dev nettle-dev libpixman-1-dev libxext-dev libxrender-dev \
             fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev \
             xvfb xauth xdotool x11-apps x11-utils gdb openbox libxdamage-dev clang libclang-rt-14-dev \
             alsa-utils libasound2-plugins python3 \
-            dpkg-dev file lintian desktop-file-utils appstream
+            dpkg-dev file lintian desktop-file-utils appstream coturn
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: play test build deps asan install package bench soak fuzz
+.PHONY: play test build deps asan install install-coordinator package bench bench-coordinator soak fuzz
 
 PREFIX ?= /usr/local
 
@@ -66,12 +67,21 @@ test: build asan
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-# CPack installs what `make install` does under /usr and packs it.
+# The coordinator (a server: `make install` leaves it out), under PREFIX.
+install-coordinator: build
+	cmake --install $(BUILD) --prefix $(PREFIX) --component coordinator
+
+# CPack installs what `make install` does under /usr and packs it; the
+# coordinator's package packs what `make install-coordinator` installs.
 package: build
-	cd $(BUILD) && cpack
+	cd $(BUILD) && cpack && cpack --config CPackCoordinatorConfig.cmake
 
 bench: build
 	$(BUILD)/rotorduel-bench --benchmark_repetitions=3
+
+# The coordinator's memory for 100,000 codes and its lookups a second, on one core.
+bench-coordinator: build
+	taskset -c 0 $(BUILD)/rotorduel-coordinator-bench
 
 # Time to the first frame on screen, the game against a bare Allegro program,
 # side by side (libxdamage-dev: the script sees the frame arrive through the X

@@ -13,3 +13,9 @@ target_link_libraries(startup-probe PRIVATE rotorduel_core)
 target_include_directories(startup-probe PRIVATE ${CMAKE_BINARY_DIR})
 set_target_properties(startup-probe PROPERTIES OUTPUT_NAME rotorduel-startup-probe RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 add_dependencies(startup-probe datafiles)
+
+# `rotorduel-coordinator-bench`: the coordinator's memory for 100,000 codes
+# and its lookups a second on one core (`make bench-coordinator`).
+add_executable(coordinator-bench ${CMAKE_SOURCE_DIR}/bench/coordinator/coordinator_bench.cpp)
+target_link_libraries(coordinator-bench PRIVATE rotorduel_coordinator benchmark::benchmark)
+set_target_properties(coordinator-bench PROPERTIES OUTPUT_NAME rotorduel-coordinator-bench RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

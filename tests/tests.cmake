@@ -14,7 +14,7 @@ target_compile_definitions(test_support PRIVATE ROTORDUEL_BUILD_DIR="${CMAKE_BIN
 # tools) keeps the build's own level; the game's headers hold next to no code.
 target_compile_options(test_support PRIVATE -O0)
 
-foreach(area common platform data dogfight menu replay online app)
+foreach(area common platform data dogfight menu replay coordinator online app)
   file(GLOB AREA_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${area}/*.cpp)
   add_executable(test_${area} ${AREA_SOURCES})
   target_link_libraries(test_${area} PRIVATE rotorduel_core test_support GTest::gtest GTest::gtest_main GTest::gmock)
@@ -38,6 +38,10 @@ add_dependencies(test_data rotorduel-datgen dattool)
 target_include_directories(test_data PRIVATE ${CMAKE_SOURCE_DIR}/tools)
 # The recording tests give --verify a terminal of its own (openpty).
 target_link_libraries(test_replay PRIVATE util)
+# The coordinator's tests: its library, and the coordinator itself, started
+# and stopped, with a real TURN server (coturn's turnserver) where there is one.
+target_link_libraries(test_coordinator PRIVATE rotorduel_coordinator)
+add_dependencies(test_coordinator rotorduel-coordinator)
 # The handshake tests start the game itself.
 add_dependencies(test_online rotorduel)
 
@@ -64,7 +68,7 @@ endforeach()
 # and its compiled objects: nothing reaches up a layer, and no circle.
 add_test(NAME module_layers
   COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/check_layers.py ${CMAKE_SOURCE_DIR}/src
-          ${CMAKE_BINARY_DIR}/CMakeFiles/rotorduel_core.dir/src)
+          ${CMAKE_BINARY_DIR}/CMakeFiles/rotorduel_core.dir/src ${CMAKE_BINARY_DIR}/CMakeFiles/rotorduel_coordinator.dir/src)
 # The check itself, on small trees with a fault of each kind.
 add_test(NAME module_layers_check COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/tools/check_layers_test.py)
 
@@ -82,6 +86,7 @@ set_tests_properties(e2e_install PROPERTIES LABELS nosan)
 # The package is built from the plain build only: it is what `make package`
 # makes, and CPack would strip and pack the sanitizer build's game as well.
 set_tests_properties(e2e_package PROPERTIES LABELS nosan COST 500)
+set_tests_properties(e2e_coordinator_package PROPERTIES LABELS nosan COST 200)
 
 # The scripted ENet peer the online end-to-end tests set against a real
 # hosting game: the invited joiner, or one of the hostile peers.

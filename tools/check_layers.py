@@ -9,6 +9,8 @@ The folders of src/ are the layers, lowest first:
     dogfight   the match as one value
     menu       the front end
     replay     recordings of matches
+    coordinator  the coordinator's protocol and state (no Allegro: the
+               coordinator is built from it alone)
     online     online matches
     app        the program: start-up, the loop, the command line
 
@@ -16,9 +18,10 @@ Each file directly in src/ is a module of its own at the bottom; each folder is
 one module. A module may use (#include, or call a symbol defined in) modules of
 its own layer or below, never one above, and the modules form no circle.
 
-Usage: check_layers.py SOURCE_DIR OBJECT_DIR
+Usage: check_layers.py SOURCE_DIR OBJECT_DIR...
   SOURCE_DIR  the game's src/
-  OBJECT_DIR  the rotorduel_core objects: .../rotorduel_core.dir/src
+  OBJECT_DIR  the objects of a library built from src/, such as
+              .../rotorduel_core.dir/src (each folder's objects under it)
 Prints the edges; exits 1 naming every edge that runs up and any circle.
 """
 import os
@@ -26,7 +29,7 @@ import re
 import subprocess
 import sys
 
-LAYERS = ["platform", "data", "dogfight", "menu", "replay", "online", "app"]
+LAYERS = ["platform", "data", "dogfight", "menu", "replay", "coordinator", "online", "app"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
@@ -75,9 +78,9 @@ def include_edges(src_dir, edges, why):
                         why.setdefault((module, target), f"{os.path.relpath(path, src_dir)} includes {header}")
 
 
-def symbol_edges(obj_dir, edges, why):
+def symbol_edges(obj_dirs, edges, why):
     defined, used = {}, {}
-    for root, _, files in os.walk(obj_dir):
+    for obj_dir, root, files in ((d, r, f) for d in obj_dirs for r, _, f in os.walk(d)):
         for name in files:
             if name.endswith(".o"):
                 path = os.path.join(root, name)
@@ -117,10 +120,10 @@ def find_circle(edges):
 
 
 def main():
-    src_dir, obj_dir = sys.argv[1], sys.argv[2]
+    src_dir, obj_dirs = sys.argv[1], sys.argv[2:]
     edges, why = {}, {}
     include_edges(src_dir, edges, why)
-    symbol_edges(obj_dir, edges, why)
+    symbol_edges(obj_dirs, edges, why)
     for module in sorted(edges):
         print(f"{module} -> {', '.join(sorted(edges[module]))}")
     status = 0

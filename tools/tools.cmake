@@ -121,4 +121,18 @@ if(NOT ROTORDUEL_SANITIZE)
     LIBS ${SODIUM_LDFLAGS}
     CORPORA message-corpus SECONDS 10 MAX_LEN 512 COST 300
     COMMENT "Building the message fuzzer with clang")
+
+  # The coordinator's decoder and its answers: whatever the decoder takes
+  # must encode back to the very same bytes, and no answer may be longer
+  # than the datagram that asked.
+  file(GLOB COORDINATOR_FUZZ_SOURCES ${CMAKE_SOURCE_DIR}/src/coordinator/*.cpp)
+  list(REMOVE_ITEM COORDINATOR_FUZZ_SOURCES ${CMAKE_SOURCE_DIR}/src/coordinator/main.cpp
+       ${CMAKE_SOURCE_DIR}/src/coordinator/server.cpp)
+  file(GLOB COORDINATOR_FUZZ_HEADERS ${CMAKE_SOURCE_DIR}/src/coordinator/*.h)
+  add_fuzzer(coordinator_fuzz TARGET coordinator_fuzzer TEST fuzz_coordinator_decoder
+    SOURCES ${CMAKE_SOURCE_DIR}/fuzz/coordinator_fuzz.cpp ${COORDINATOR_FUZZ_SOURCES}
+    HEADERS ${COORDINATOR_FUZZ_HEADERS} ${CMAKE_SOURCE_DIR}/src/bytes.h
+    LIBS -lsodium -lnettle
+    CORPORA coordinator-corpus SECONDS 10 MAX_LEN 1300 COST 300
+    COMMENT "Building the coordinator's fuzzer with clang")
 endif()

@@ -1,0 +1,279 @@
+// The coordinator itself, started and stopped by its PID on loopback: a host
+// registers and a joiner finds it; the coordinator is stopped and started
+// again on the same port, and the host's own keepalive makes its code
+// findable again within 5 s; and the relay credentials it hands out are
+// taken by a real coturn, which refuses them once expired or when signed
+// with another secret.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "coordinator/turn.h"
+#include "fixtures.h"
+#include "scratch_dir.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace coordinator_test;
+using Clock = std::chrono::steady_clock;
+
+std::string read_all(const std::string& path) {
+    std::ifstream in(path);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// A program started with its output in a file, ended by its PID.
+class Process {
+public:
+    Process(const std::vector<std::string>& argv, const std::string& output) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Process() { stop(SIGKILL); }
+    pid_t pid() const { return pid_; }
+    // Sends `signal` and waits (at most 20 s, then SIGKILL) for the exit; the wait status.
+    int stop(int signal = SIGTERM) {
+        if (pid_ <= 0) return -1;
+        kill(pid_, signal);
+        int status = -1;
+        for (auto until = Clock::now() + std::chrono::seconds(20); waitpid(pid_, &status, WNOHANG) == 0;) {
+            if (Clock::now() > until) kill(pid_, SIGKILL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        pid_ = -1;
+        return status;
+    }
+    // Waits for the exit, at most `seconds`; the wait status, or -1 (the program then ended).
+    int wait(int seconds) {
+        int status = -1;
+        for (auto until = Clock::now() + std::chrono::seconds(seconds); waitpid(pid_, &status, WNOHANG) == 0;) {
+            if (Clock::now() > until) return stop(SIGKILL), -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        pid_ = -1;
+        return status;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// A UDP socket on 127.0.0.1 talking to one port there.
+class Peer {
+public:
+    explicit Peer(uint16_t port) : fd_(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+        to_.sin_family = AF_INET;
+        to_.sin_port = htons(port);
+        to_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    }
+    ~Peer() { close(fd_); }
+    void send_bytes(const std::vector<uint8_t>& bytes) {
+        sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to_), sizeof to_);
+    }
+    void send(const Message& m) { send_bytes(encode_message(m)); }
+    // The next datagram within `ms`, as a message (false when none came or it did not read).
+    bool receive(Message& m, int ms) {
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, ms) != 1) return false;
+        uint8_t buffer[2048];
+        const ssize_t got = recv(fd_, buffer, sizeof buffer, 0);
+        return got > 0 && decode_message(buffer, static_cast<size_t>(got), m);
+    }
+    // Sends `m` until an answer of type `type` comes, at most `tries` times a second apart.
+    bool ask(const Message& m, MessageType type, Message& answer, int tries = 10) {
+        for (int i = 0; i < tries; i++) {
+            send(m);
+            for (auto until = Clock::now() + std::chrono::seconds(1); Clock::now() < until;)
+                if (receive(answer, 100) && answer.type == type) return true;
+        }
+        return false;
+    }
+
+private:
+    int fd_;
+    sockaddr_in to_{};
+};
+
+// A port no one on loopback holds just now, UDP and TCP.
+uint16_t free_port() {
+    for (int attempt = 0; attempt < 50; attempt++) {
+        const int udp = socket(AF_INET, SOCK_DGRAM, 0), tcp = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof a;
+        bind(udp, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        getsockname(udp, reinterpret_cast<sockaddr*>(&a), &length);
+        const bool tcp_free = bind(tcp, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        close(udp);
+        close(tcp);
+        if (tcp_free) return ntohs(a.sin_port);
+    }
+    return 0;
+}
+
+const char* COORDINATOR = ROTORDUEL_BUILD_DIR "/rotorduel-coordinator";
+
+// The coordinator on 127.0.0.1:port (0: any), once it says where it listens; its port in `port`.
+std::unique_ptr<Process> start_coordinator(const ScratchDir& dir, const std::string& name, uint16_t& port) {
+    const std::string log = dir.file(name + ".log");
+    auto p = std::make_unique<Process>(
+        std::vector<std::string>{COORDINATOR, "--config", dir.file("coordinator.conf"), "--listen", "127.0.0.1:" + std::to_string(port)}, log);
+    for (auto until = Clock::now() + std::chrono::seconds(20); Clock::now() < until;) {
+        const std::string text = read_all(log);
+        const size_t at = text.find("listening on 127.0.0.1:");
+        if (at != std::string::npos && text.find(',', at) != std::string::npos) {
+            port = static_cast<uint16_t>(std::stoi(text.substr(at + 23)));
+            return p;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ADD_FAILURE() << "the coordinator did not start: " << read_all(log);
+    return p;
+}
+
+void write_coordinator_config(const ScratchDir& dir, uint16_t turn_port) {
+    std::ofstream(dir.file("coordinator.conf")) << "turn-secret = loopback secret\n"
+                                                << "turn-realm = rotorduel.test\n"
+                                                << "turn-server = 127.0.0.1:" << turn_port << "\n"
+                                                << "lookup-burst = 100\n";  // host and joiner share 127.0.0.1
+}
+
+TEST(CoordinatorProcess, AHostIsFoundAgainWithin5sOfARestart) {
+    ScratchDir dir("coordinator-restart");
+    write_coordinator_config(dir, 3478);
+    uint16_t port = 0;
+    auto coordinator = start_coordinator(dir, "first", port);
+    ASSERT_NE(port, 0);
+    Peer host(port), joiner(port);
+    const Message keepalive = host_message(tag_of(1), token_of(1), 0, sample_offer(1));
+    Message answer;
+    ASSERT_TRUE(host.ask(keepalive, MessageType::hosted, answer));
+    const auto every = std::chrono::seconds(answer.keepalive);
+    ASSERT_EQ(answer.keepalive, 2);
+    ASSERT_TRUE(joiner.ask(join_message(tag_of(1), sample_offer(2)), MessageType::found, answer));
+    EXPECT_EQ(answer.offer, encode_offer(sample_offer(1)));
+    auto last_keepalive = Clock::now();
+
+    EXPECT_EQ(coordinator->stop(SIGTERM), 0);  // a clean exit
+    coordinator = start_coordinator(dir, "second", port);
+    const auto restarted = Clock::now();
+    // The host goes on as a host does, a keepalive every period (its answers
+    // are of no matter here); the joiner asks twice a second.
+    bool found = false;
+    while (!found && Clock::now() - restarted < std::chrono::seconds(10)) {
+        if (Clock::now() - last_keepalive >= every) {
+            host.send(keepalive);
+            last_keepalive = Clock::now();
+        }
+        joiner.send(join_message(tag_of(1), sample_offer(3)));
+        for (auto until = Clock::now() + std::chrono::milliseconds(500); !found && Clock::now() < until;)
+            found = joiner.receive(answer, 50) && answer.type == MessageType::found;
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - restarted).count();
+    ASSERT_TRUE(found);
+    EXPECT_LT(seconds, 5.0);
+    std::printf("found again %.2f s after the restart\n", seconds);
+    EXPECT_EQ(coordinator->stop(SIGTERM), 0);
+}
+
+const char* TURNSERVER = "/usr/bin/turnserver";
+const char* TURN_CLIENT = "/usr/bin/turnutils_uclient";
+
+// coturn on 127.0.0.1:port with the REST-API secret, once it answers a STUN
+// binding request.
+std::unique_ptr<Process> start_coturn(const ScratchDir& dir, uint16_t port) {
+    std::ofstream(dir.file("turnserver.conf")) << "listening-ip=127.0.0.1\nrelay-ip=127.0.0.1\n"
+                                               << "listening-port=" << port << "\n"
+                                               << "use-auth-secret\nstatic-auth-secret=loopback secret\n"
+                                               << "realm=rotorduel.test\n"
+                                               << "no-tls\nno-dtls\nno-cli\nfingerprint\n"
+                                               << "allow-loopback-peers\n"  // the test's two relays talk over loopback
+                                               << "pidfile=" << dir.file("turnserver.pid") << "\n"
+                                               << "userdb=" << dir.file("turndb") << "\n"
+                                               << "log-file=" << dir.file("turnserver.log") << "\nsimple-log\nno-stdout-log\n";
+    auto p = std::make_unique<Process>(std::vector<std::string>{TURNSERVER, "-c", dir.file("turnserver.conf")}, dir.file("turnserver.out"));
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // A STUN binding request: type 1, no attributes, the magic cookie, a transaction id.
+    const uint8_t binding[20] = {0, 1, 0, 0, 0x21, 0x12, 0xa4, 0x42, 'r', 'o', 't', 'o', 'r', 'd', 'u', 'e', 'l', 't', 's', 't'};
+    bool up = false;
+    for (int i = 0; i < 200 && !up; i++) {
+        sendto(fd, binding, sizeof binding, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        pollfd w{fd, POLLIN, 0};
+        up = poll(&w, 1, 100) == 1;
+    }
+    close(fd);
+    if (!up) ADD_FAILURE() << "coturn did not answer: " << read_all(dir.file("turnserver.out"));
+    return p;
+}
+
+// turnutils_uclient allocates a relay with the credentials and sends a few
+// messages through it to a second relay of its own; its exit status.
+int allocate(const ScratchDir& dir, uint16_t port, const std::string& user, const std::string& password, const std::string& name) {
+    Process client({TURN_CLIENT, "-u", user, "-w", password, "-p", std::to_string(port), "-n", "2", "-m", "1", "-l", "100", "-y",
+                    "-e", "127.0.0.1", "127.0.0.1"},
+                   dir.file(name + ".log"));
+    const int status = client.wait(60);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(CoordinatorProcess, ARealCoturnTakesTheCredentialsUntilTheyExpire) {
+    if (access(TURNSERVER, X_OK) != 0 || access(TURN_CLIENT, X_OK) != 0) GTEST_SKIP() << "coturn is not installed (make deps installs it)";
+    ScratchDir dir("coordinator-coturn");
+    const uint16_t turn_port = free_port();
+    ASSERT_NE(turn_port, 0);
+    auto coturn = start_coturn(dir, turn_port);
+    write_coordinator_config(dir, turn_port);
+    uint16_t port = 0;
+    auto coordinator = start_coordinator(dir, "coordinator", port);
+    Peer game(port);
+    Message answer;
+    ASSERT_TRUE(game.ask(plain_message(MessageType::credentials_request), MessageType::credentials, answer));
+    const Credentials& c = answer.credentials;
+    ASSERT_EQ(c.servers, std::vector<std::string>{"127.0.0.1:" + std::to_string(turn_port)});
+
+    EXPECT_EQ(allocate(dir, turn_port, c.username, c.password, "granted"), 0) << read_all(dir.file("granted.log"));
+    const std::string granted = read_all(dir.file("granted.log"));
+    EXPECT_NE(granted.find("tot_recv_msgs=4"), std::string::npos) << granted;
+
+    // Expired a minute ago, signed with the right secret: refused.
+    const Credentials expired = turn_credentials("loopback secret", static_cast<uint64_t>(time(nullptr)) - 660, 600, "rd");
+    EXPECT_NE(allocate(dir, turn_port, expired.username, expired.password, "expired"), 0);
+    EXPECT_NE(read_all(dir.file("expired.log")).find("Cannot complete Allocation"), std::string::npos);
+    // In date, signed with another secret: refused.
+    EXPECT_NE(allocate(dir, turn_port, c.username, turn_password("another secret", c.username), "forged"), 0);
+
+    EXPECT_EQ(coordinator->stop(SIGTERM), 0);
+    coturn->stop(SIGTERM);
+}
+
+}  // namespace
