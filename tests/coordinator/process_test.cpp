@@ -19,6 +19,7 @@
 #include <chrono>
 #include <fstream>
 #include <sstream>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -263,7 +264,15 @@ TEST(CoordinatorProcess, ARealCoturnTakesTheCredentialsUntilTheyExpire) {
 
     EXPECT_EQ(allocate(dir, turn_port, c.username, c.password, "granted"), 0) << read_all(dir.file("granted.log"));
     const std::string granted = read_all(dir.file("granted.log"));
-    EXPECT_NE(granted.find("tot_recv_msgs=4"), std::string::npos) << granted;
+    // Its last count: every message it sent through the relay came back (how
+    // many it sends depends on its own timing).
+    const std::regex totals("start_mclient: tot_send_msgs=([0-9]+), tot_recv_msgs=([0-9]+)");
+    std::smatch last;
+    for (auto it = std::sregex_iterator(granted.begin(), granted.end(), totals); it != std::sregex_iterator(); ++it)
+        last = *it;
+    ASSERT_FALSE(last.empty()) << granted;
+    EXPECT_GT(std::stoi(last[1]), 0) << granted;
+    EXPECT_EQ(last[2], last[1]) << granted;
 
     // Expired a minute ago, signed with the right secret: refused.
     const Credentials expired = turn_credentials("loopback secret", static_cast<uint64_t>(time(nullptr)) - 660, 600, "rd");
