@@ -64,6 +64,11 @@ figures=""
 # host must refuse).
 while IFS='|' read -r role from invited_does; do
   start_host
+  # Emptied here, not only by the peer's own redirection, which happens in
+  # its process in its own time: a look at the file before that would find
+  # the last row's lines.
+  : > "$E2E_WORK/hostile.out"
+  : > "$E2E_WORK/invited.out"
   if [ "$role" != none ]; then
     "$PEER" "$role" "$PORT" --from "$from" --code "$CODE" --seconds 12 > "$E2E_WORK/hostile.out" 2>&1 &
     HOSTILE_PID=$!
