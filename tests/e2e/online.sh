@@ -30,7 +30,7 @@ XVFB2_PID=""
 PROXY_PID=""
 OTHER_PID=""
 # The second game, its X server and the proxy go too, whatever happens.
-trap 'for p in $JOIN_PID $PROXY_PID $XVFB2_PID $OTHER_PID; do kill "$p" 2>/dev/null; done; e2e_cleanup' EXIT
+trap 'st=$?; for p in $JOIN_PID $PROXY_PID $XVFB2_PID $OTHER_PID; do kill "$p" 2>/dev/null; done; (exit $st); e2e_cleanup' EXIT
 
 # A UDP port nobody uses now on the loopback.
 free_port() {

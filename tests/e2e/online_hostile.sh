@@ -17,7 +17,7 @@ e2e_sound_config ""
 PEER=$E2E_BUILD/rotorduel-online-peer
 [ -x "$PEER" ] || e2e_fail "no scripted peer at $PEER (build it first)"
 HOSTILE_PID=""
-trap '[ -n "$HOSTILE_PID" ] && kill "$HOSTILE_PID" 2>/dev/null; e2e_cleanup' EXIT
+trap 'st=$?; [ -n "$HOSTILE_PID" ] && kill "$HOSTILE_PID" 2>/dev/null; (exit $st); e2e_cleanup' EXIT
 
 free_port() {
   "$E2E_PYTHON" -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
