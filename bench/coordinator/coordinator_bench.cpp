@@ -29,21 +29,21 @@ Offer offer_of(int n) {
     o.ufrag = text;
     o.pwd = "Zq3pW8tYv0sKd2fHj5LmNb";
     const int port = 40000 + n % 20000;
-    std::snprintf(text, sizeof text, "a=candidate:1 1 UDP 2015363327 192.168.%d.%d %d typ host", n / 250 % 250, n % 250 + 2, port);
+    std::snprintf(text, sizeof text, "a=candidate:1 1 UDP 2015363327 127.168.%d.%d %d typ host", n / 250 % 250, n % 250 + 2, port);
     o.candidates.push_back(text);
     std::snprintf(text, sizeof text, "a=candidate:2 1 UDP 2015363071 2001:db8:%x:1::%x %d typ host", n / 65536, n % 65536, port);
     o.candidates.push_back(text);
-    std::snprintf(text, sizeof text, "a=candidate:3 1 UDP 1679819007 203.0.%d.%d %d typ srflx raddr 192.168.%d.%d rport %d",
+    std::snprintf(text, sizeof text, "a=candidate:3 1 UDP 1679819007 127.0.%d.%d %d typ srflx raddr 127.168.%d.%d rport %d",
                   n / 250 % 250, n % 250, port + 1, n / 250 % 250, n % 250 + 2, port);
     o.candidates.push_back(text);
-    std::snprintf(text, sizeof text, "a=candidate:4 1 UDP 8388607 198.51.100.3 %d typ relay raddr 203.0.%d.%d rport %d",
+    std::snprintf(text, sizeof text, "a=candidate:4 1 UDP 8388607 127.51.100.3 %d typ relay raddr 127.0.%d.%d rport %d",
                   50000 + n % 15000, n / 250 % 250, n % 250, port + 1);
     o.candidates.push_back(text);
     return o;
 }
 
-Endpoint host_at(int n) { return endpoint_v4(0x0a000000u + static_cast<uint32_t>(n), 50000); }
-Endpoint joiner_at(int n) { return endpoint_v4(0x0b000000u + static_cast<uint32_t>(n), 50001); }
+Endpoint host_at(int n) { return endpoint_v4(0x7f000000u + static_cast<uint32_t>(n), 50000); }
+Endpoint joiner_at(int n) { return endpoint_v4(0x7f800000u + static_cast<uint32_t>(n), 50001); }
 
 std::string code_of(int n) {
     std::string code(CODE_LENGTH, '2');
@@ -54,7 +54,7 @@ std::string code_of(int n) {
 Config bench_config() {
     Config c;
     c.turn_secret = "bench";
-    c.turn_servers = {"192.0.2.1:3478"};
+    c.turn_servers = {"127.0.2.1:3478"};
     c.max_codes = HOSTS;
     c.max_pending = HOSTS;
     c.rate_slots = 1 << 20;  // 100,000 hosts registering within a second would otherwise share buckets

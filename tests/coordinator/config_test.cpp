@@ -48,7 +48,7 @@ TEST(CoordinatorConfig, EverySettingReads) {
     ASSERT_TRUE(parse_config("listen = [::1]:4000   # loopback\n"
                              "turn-secret = s3cret\n"
                              "turn-realm=turn.example.org\n"
-                             "turn-server = 192.0.2.1:3478\n"
+                             "turn-server = 127.0.2.1:3478\n"
                              "turn-server = turn.example.org:3478\n"
                              "turn-lifetime = 600\n"
                              "code-idle-seconds = 120\n"
@@ -66,7 +66,7 @@ TEST(CoordinatorConfig, EverySettingReads) {
     EXPECT_EQ(c.listen.text(), "[::1]:4000");
     EXPECT_EQ(c.turn_secret, "s3cret");
     EXPECT_EQ(c.turn_realm, "turn.example.org");
-    EXPECT_EQ(c.turn_servers, (std::vector<std::string>{"192.0.2.1:3478", "turn.example.org:3478"}));
+    EXPECT_EQ(c.turn_servers, (std::vector<std::string>{"127.0.2.1:3478", "turn.example.org:3478"}));
     EXPECT_EQ(c.turn_lifetime, 600u);
     EXPECT_EQ(c.idle_seconds, 120u);
     EXPECT_EQ(c.keepalive_seconds, 5);
@@ -120,8 +120,8 @@ TEST(CoordinatorConfig, TheSecretComesFromAFileOrSystemdsCredentials) {
     ScratchDir dir("coordinator-config");
     std::ofstream(dir.file("secret")) << "from the file\n";
     std::ofstream(dir.file("turn-secret")) << "from systemd\n";
-    std::ofstream(dir.file("with-file.conf")) << "turn-secret-file = " << dir.file("secret") << "\nturn-server = 192.0.2.1:3478\n";
-    std::ofstream(dir.file("without.conf")) << "turn-server = 192.0.2.1:3478\n";
+    std::ofstream(dir.file("with-file.conf")) << "turn-secret-file = " << dir.file("secret") << "\nturn-server = 127.0.2.1:3478\n";
+    std::ofstream(dir.file("without.conf")) << "turn-server = 127.0.2.1:3478\n";
     Config c;
     std::string error;
     ASSERT_TRUE(load_config(dir.file("with-file.conf"), dir.path(), c, error)) << error;

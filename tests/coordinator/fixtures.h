@@ -21,10 +21,10 @@ inline Offer sample_offer(int n) {
     o.pwd = "pwd0123456789abcdefghij" + std::to_string(n);
     const std::string port = std::to_string(40000 + n);
     o.candidates = {
-        "a=candidate:1 1 UDP 2015363327 192.168.1.20 " + port + " typ host",
+        "a=candidate:1 1 UDP 2015363327 127.168.1.20 " + port + " typ host",
         "a=candidate:2 1 UDP 2015363071 2001:db8:20:1::20 " + port + " typ host",
-        "a=candidate:3 1 UDP 1679819007 203.0.113.7 " + port + " typ srflx raddr 192.168.1.20 rport " + port,
-        "a=candidate:4 1 UDP 8388607 198.51.100.3 " + port + " typ relay raddr 203.0.113.7 rport " + port,
+        "a=candidate:3 1 UDP 1679819007 127.0.113.7 " + port + " typ srflx raddr 127.168.1.20 rport " + port,
+        "a=candidate:4 1 UDP 8388607 127.51.100.3 " + port + " typ relay raddr 127.0.113.7 rport " + port,
     };
     return o;
 }
@@ -77,6 +77,6 @@ inline const uint8_t* test_key() {
     return key;
 }
 
-inline Endpoint player(int n, uint16_t port = 50000) { return endpoint_v4(0xc6336400u + static_cast<uint32_t>(n), port); }
+inline Endpoint player(int n, uint16_t port = 50000) { return endpoint_v4(0x7f336400u + static_cast<uint32_t>(n), port); }
 
 }  // namespace coordinator_test

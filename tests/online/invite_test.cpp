@@ -132,7 +132,7 @@ std::atomic<int> resolver_answered{0};
 std::string held_resolver(const std::string& name) {
     while (!resolver_may_answer) std::this_thread::yield();
     resolver_answered++;
-    return name == "known" ? "10.1.2.3" : "";
+    return name == "known" ? "127.1.2.3" : "";
 }
 
 TEST(HostLookup, ASlowNameNeverHoldsTheCallerAndMayBeLetGo) {
@@ -149,16 +149,16 @@ TEST(HostLookup, ASlowNameNeverHoldsTheCallerAndMayBeLetGo) {
     for (int n = 0; n < 100000 && resolver_answered < 3; n++) std::this_thread::yield();
     ASSERT_TRUE(known.done());
     EXPECT_TRUE(known.found());
-    EXPECT_EQ(known.address(), "10.1.2.3");
+    EXPECT_EQ(known.address(), "127.1.2.3");
     ASSERT_TRUE(unknown.done());
     EXPECT_FALSE(unknown.found());
     EXPECT_EQ(resolver_answered, 3);
 }
 
 TEST(HostLookup, AnAddressIsTakenAtOnceAndANameIsLookedUp) {
-    HostLookup dotted("192.0.2.7", held_resolver);
+    HostLookup dotted("127.0.2.7", held_resolver);
     EXPECT_TRUE(dotted.done());
-    EXPECT_EQ(dotted.address(), "192.0.2.7");
+    EXPECT_EQ(dotted.address(), "127.0.2.7");
     HostLookup local("localhost");
     for (int n = 0; n < 500 && !local.done(); n++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(local.done());
