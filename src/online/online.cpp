@@ -726,11 +726,13 @@ void draw_online() {
         // silent, frozen, or sending what the match cannot use.
         const bool stuck = now_ms() - s.progress_ms > QUIET_NOTICE_MS || now_ms() - s.last_heard_ms > QUIET_NOTICE_MS;
         // A path too slow for the full pace says so, with its round trip.
-        const std::string slow = "Round trip " + std::to_string(round_trip_ms(s.link)) + " ms: the match runs slower";
-        const char* notice = stuck                 ? "Waiting for the other player..."
-                             : s.pace < FULL_PACE ? slow.c_str()
-                             : s.recorder         ? recording_notice(*s.recorder)
-                                                  : nullptr;
+        const bool slow = s.pace < FULL_PACE;
+        const std::string slow_notice =
+            slow ? "Round trip " + std::to_string(round_trip_ms(s.link)) + " ms: the match runs slower" : std::string();
+        const char* notice = stuck         ? "Waiting for the other player..."
+                             : slow        ? slow_notice.c_str()
+                             : s.recorder ? recording_notice(*s.recorder)
+                                          : nullptr;
         draw_match(s.rollback.match, notice);
         break;
     }
