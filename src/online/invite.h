@@ -9,14 +9,14 @@
 #include <cstdint>
 #include <string>
 
+#include "coordinator/code.h"
 #include "online/protocol.h"
 
-// Letters and digits that cannot be taken for one another read aloud or in
-// a small font: no 0 or O, no 1, I or L.
-constexpr const char* INVITE_ALPHABET = "23456789ABCDEFGHJKMNPQRSTUVWXYZ";
-constexpr size_t INVITE_ALPHABET_SIZE = 31;
-// Ten of them: 10 x log2(31), about 49.5 bits.
-constexpr size_t INVITE_CODE_LENGTH = 10;
+// The code's form is the coordinator's too, which is told the code's tag:
+// ten characters of an alphabet without look-alikes (no 0 or O, no 1, I or L).
+constexpr const char* INVITE_ALPHABET = coordinator::CODE_ALPHABET;
+constexpr size_t INVITE_ALPHABET_SIZE = coordinator::CODE_ALPHABET_SIZE;
+constexpr size_t INVITE_CODE_LENGTH = coordinator::CODE_LENGTH;
 
 // A fresh code from the system's random generator, shown in two groups of
 // five with a dash: "ABCDE-FGHJK".

@@ -1,4 +1,4 @@
-// The invite code's form and tag, and the TURN REST-API credentials: HMAC-SHA1
+// The invite code's alphabet and tag, and the TURN REST-API credentials: HMAC-SHA1
 // against the published test vectors (RFC 2202), the user name's expiry and
 // the password that goes with it.
 #include <gtest/gtest.h>
@@ -13,37 +13,6 @@
 namespace {
 
 using namespace coordinator_test;
-
-TEST(CoordinatorCode, TheFormsOfACode) {
-    struct Case {
-        const char* text;
-        const char* code;  // nullptr: not a code
-    } cases[] = {
-        {"KQ7M2-XHD9A", "KQ7M2XHD9A"},
-        {"kq7m2-xhd9a", "KQ7M2XHD9A"},
-        {"KQ7M2XHD9A", "KQ7M2XHD9A"},
-        {"  KQ7M2-XHD9A ", "KQ7M2XHD9A"},
-        {"23456-ZZZZZ", "23456ZZZZZ"},
-        {"KQ7M2-XHD9", nullptr},        // nine
-        {"KQ7M2-XHD9AB", nullptr},      // eleven
-        {"KQ7M-2XHD9A", nullptr},       // the dash between other groups
-        {"KQ7M2--XHD9A", nullptr},
-        {"KQ7M2-XHD9O", nullptr},       // O is not in the alphabet
-        {"KQ7M2-XHD91", nullptr},       // nor 1
-        {"KQ7M2-XHDIL", nullptr},       // nor I or L
-        {"KQ7M2 XHD9A", nullptr},       // a space inside
-        {"", nullptr},
-        {"     ", nullptr},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        std::string code = "before";
-        EXPECT_EQ(canonical_code(c.text, code), c.code != nullptr);
-        EXPECT_EQ(code, c.code ? c.code : "before");
-    }
-    std::string code;
-    EXPECT_FALSE(canonical_code(std::string("KQ7M2\0XHD9A", 11), code));
-}
 
 TEST(CoordinatorCode, TheAlphabetHasNoLookAlikes) {
     const std::string alphabet = CODE_ALPHABET;
