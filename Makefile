@@ -14,7 +14,8 @@ PACKAGES := cmake g++ make pkg-config liballegro4-dev libx11-dev libcairo2-dev l
             fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev \
             xvfb xauth xdotool x11-apps x11-utils gdb openbox libxdamage-dev clang libclang-rt-14-dev \
             alsa-utils libasound2-plugins python3 \
-            dpkg-dev file lintian desktop-file-utils appstream coturn
+            dpkg-dev file lintian desktop-file-utils appstream coturn \
+            libnice-dev nftables miniupnpd-nftables miniupnpc natpmpc vde2 iproute2 xclip
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
