@@ -58,8 +58,13 @@ int run_game(const Options& options) {
     try {
         start_up(display, match, the_loop.heard);
         if (!options.replay.empty()) show_recording(std::move(recorded));
-        if (options.host || !options.join.empty())
-            begin_online(options.host, options.join, options.port, &the_loop.recorder);
+        if (options.host || !options.join.empty()) {
+            OnlineStart start;
+            start.host = options.host;
+            start.join = options.join;
+            start.port = options.port;
+            begin_online(start, &the_loop.recorder);
+        }
         main_loop(the_loop, match);
         end_online();
         recording_written = end_recording(error);

@@ -621,7 +621,10 @@ void leave_before_the_match() {
 
 }  // namespace
 
-void begin_online(bool host, const std::string& join, uint16_t port, Recorder* recorder) {
+void begin_online(const OnlineStart& start, Recorder* recorder) {
+    const bool host = start.host;
+    const std::string& join = start.join;
+    const uint16_t port = start.port;
     session = Session();
     Session& s = session;
     s.hosting = host;

@@ -7,13 +7,21 @@
 #include <cstdint>
 #include <string>
 
+#include "online/protocol.h"
 #include "replay/replay.h"
 
-// Starts hosting on port (host true: an invite code is made, shown and
-// printed on stdout) or joining `join`, CODE@HOST[:PORT] as --join takes it
-// (port is then what it names), from the next logic step on; the recording,
-// when there is one, gets the match as this side played it.
-void begin_online(bool host, const std::string& join, uint16_t port, Recorder* recorder);
+// What an online session is asked to do, from the command line or the
+// Online screen.
+struct OnlineStart {
+    bool host = false;             // wait for an opponent (an invite code is made, shown and printed on stdout)
+    std::string join;              // or join: a code alone (through the coordinator), or CODE@HOST[:PORT]
+    uint16_t port = DEFAULT_PORT;  // hosting: the UDP port a direct join knocks on
+    std::string coordinator;       // HOST[:PORT] of the coordinator the code goes through; "": none
+};
+
+// Starts hosting or joining as asked, from the next logic step on; the
+// recording, when there is one, gets the match as this side played it.
+void begin_online(const OnlineStart& start, Recorder* recorder);
 
 // One logic step: the network heard, the handshake or one match step (or a
 // wait), the local player's input sent. Esc cancels, or leaves the match.
