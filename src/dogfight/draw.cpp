@@ -13,6 +13,7 @@
 struct MatchScratch {
     RotorScratch rotors;  // 34x34 tail rotor pair, 68x68 main rotor pair
     BITMAP* flip;         // 80x44: overlay or body frame before it is mirrored
+    BITMAP* label;        // 400x(font height): an online match's path label before it is mixed in
 };
 
 // The match drawing's scratch. It stays at file scope because it belongs to
@@ -132,9 +133,25 @@ static void draw_notice(const char* notice, int top) {
     textprintf_centre_ex(buffer, font, FIELD_W / 2, top + 5, makecol(255, 255, 255), -1, "%s", notice);
 }
 
+constexpr int LABEL_TOP = FIELD_H - 40;  // top of an online match's path label, pixels
+
+// The label's text in white on the mask colour, then mixed onto the field at
+// its alpha. Its scratch bitmap is made at the first label.
+static void draw_label(const MatchLabel& label) {
+    if (!label.text || label.alpha <= 0) return;
+    if (!scratch.label) scratch.label = create_bitmap(400, text_height(font));
+    BITMAP* line = scratch.label;
+    if (!line) return;
+    clear_to_color(line, bitmap_mask_color(line));
+    textprintf_centre_ex(line, font, line->w / 2, 0, makecol(255, 255, 255), -1, "%s", label.text);
+    draw_translucent(buffer, line, FIELD_W / 2 - line->w / 2, LABEL_TOP, label.alpha);
+}
+
+void draw_match(const Match& m, const char* notice) { draw_match(m, notice, MatchLabel()); }
+
 // Composes one complete match picture in the back buffer, shows it on the
 // screen and leaves the buffer cleared to black. Changes no game state.
-void draw_match(const Match& m, const char* notice) {
+void draw_match(const Match& m, const char* notice, const MatchLabel& label) {
     make_scratch_bitmaps();
 
     const Sprite& backdrop = game_assets.backdrop_sprites[m.scene];
@@ -161,6 +178,7 @@ void draw_match(const Match& m, const char* notice) {
     if (notice) draw_notice(notice, NOTICE_TOP);
     // A paused match looks like a frozen game without it.
     if (m.paused) draw_notice(PAUSED_LABEL, PAUSED_TOP);
+    draw_label(label);
 
     present_frame();
     clear_to_color(buffer, makecol(0, 0, 0));

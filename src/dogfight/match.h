@@ -140,6 +140,15 @@ void computer_pilot(Match& m, int index);
 // saying so and what resumes it. It changes nothing in the match.
 void draw_match(const Match& m, const char* notice = nullptr);
 
+// A small line low on the field, over the match, at `alpha` (0 to 255):
+// how an online match's path goes, fading out a few seconds after the match
+// has begun.
+struct MatchLabel {
+    const char* text = nullptr;
+    int alpha = 0;
+};
+void draw_match(const Match& m, const char* notice, const MatchLabel& label);
+
 // The match as bytes (snapshot.cpp): every field in a fixed order, floats by
 // their bits, little-endian, pictures by which of the game's pictures they
 // are. The checksum is a 64-bit hash of those bytes; two matches have the

@@ -94,4 +94,6 @@ void draw_menu();
 
 // A front-end screen that only says something: the background, the clouds,
 // the title and the panel, with the lines centred on it (the first a heading).
-void draw_message_screen(const std::vector<std::string>& lines);
+// Line `large` (when in range) is drawn twice the size, for what the player
+// must read out to someone else.
+void draw_message_screen(const std::vector<std::string>& lines, int large = -1);

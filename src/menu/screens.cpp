@@ -3,6 +3,8 @@
 // background, clouds and title.
 #include "menu/menu.h"
 
+#include <algorithm>
+
 #include "dogfight/sky.h"
 #include "dogfight/turning.h"
 #include "platform/fast_draw.h"
@@ -15,6 +17,7 @@ struct MenuScratch {
     RotorScratch rotors;     // 68x68 tail rotor pair, 136x136 main rotor pair
     BITMAP* credits_copy;    // 250x220: the Credits picture before it is turned
     BITMAP* credits_turned;  // 250x220: the turned Credits picture
+    BITMAP* large_line;      // 390x(font height): a message screen's large line before it is stretched
 };
 
 // The front end's drawing scratch. It stays at file scope because it belongs
@@ -156,14 +159,31 @@ void draw_menu() {
     clear_to_color(buffer, makecol(0, 0, 0));
 }
 
-void draw_message_screen(const std::vector<std::string>& lines) {
+// A line of text at twice its size, centred at y: drawn once at its own
+// size into scratch, then stretched onto the buffer.
+static void draw_large_line(const std::string& text, int y) {
+    const int w = std::min(text_length(font, text.c_str()), 390), h = text_height(font);
+    if (!scratch.large_line) scratch.large_line = create_bitmap(390, h);
+    if (!scratch.large_line) return;
+    clear_to_color(scratch.large_line, bitmap_mask_color(scratch.large_line));
+    textprintf_ex(scratch.large_line, font, 0, 0, makecol(0, 0, 0), -1, "%s", text.c_str());
+    masked_stretch_blit(scratch.large_line, buffer, 0, 0, w, h, FIELD_W / 2 - w, y, 2 * w, 2 * h);
+}
+
+void draw_message_screen(const std::vector<std::string>& lines, int large) {
     draw_backdrop(front_end);
     draw_panel();
     // The lines centred in the panel, the first as a heading a little apart.
     const int line_height = text_height(font) + 10;
-    int y = 300 - static_cast<int>(lines.size()) * line_height / 2;
+    const int extra = large >= 0 && large < static_cast<int>(lines.size()) ? text_height(font) + 6 : 0;
+    int y = 300 - (static_cast<int>(lines.size()) * line_height + extra) / 2;
     for (size_t i = 0; i < lines.size(); i++) {
-        textprintf_centre_ex(buffer, font, FIELD_W / 2, y, makecol(0, 0, 0), -1, "%s", lines[i].c_str());
+        if (static_cast<int>(i) == large) {
+            draw_large_line(lines[i], y);
+            y += extra;
+        } else {
+            textprintf_centre_ex(buffer, font, FIELD_W / 2, y, makecol(0, 0, 0), -1, "%s", lines[i].c_str());
+        }
         y += line_height + (i == 0 ? 12 : 0);
     }
     present_frame();

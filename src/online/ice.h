@@ -47,6 +47,8 @@ struct IceSettings {
     // Only these local addresses give host candidates; empty: every one.
     // Tests keep the path on 127.0.0.1 with it.
     std::vector<std::string> local_addresses;
+    // Only relayed candidates (the network lab's relay check).
+    bool relay_only = false;
 };
 
 class IcePath {

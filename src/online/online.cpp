@@ -28,6 +28,7 @@
 #include "online/invite.h"
 #include "online/link.h"
 #include "online/lookup.h"
+#include "online/meeting.h"
 #include "online/rollback.h"
 
 namespace {
@@ -43,6 +44,7 @@ constexpr double LEAVE_WITHIN_MS = 350;     // Esc in a match: left by then, agr
 constexpr double ANSWER_WAIT_MS = 3000;     // a greeting unanswered this long (welcome, first inputs): given up
 constexpr size_t RESUMES_REMEMBERED = 64;   // resume nonces kept to refuse a replayed one
 constexpr double PATH_RETRY_MS = 600;       // joining: the host silent this long in a match, a new connection is tried
+constexpr double PATH_LABEL_MS = 4000;      // how long the line saying the path stays, the last second fading
 
 // Who the host turned away while it waited, by why.
 enum class TurnedAway { other_version, no_code, not_a_game, silent, kinds };
@@ -103,6 +105,13 @@ struct Session {
     long garbled_counted = 0;        // ...and its garbled ones
     long progress_steps = -1;        // the match's steps when last seen to move...
     double progress_ms = 0;          // ...and when
+    bool by_code = false;            // meeting through the coordinator (hosting: registered with it too)
+    Meeting meeting;                 // ...and how far that has gone
+    std::string code_shown;          // joining by code: the code as the screens show it
+    double begun_ms = 0;             // when the session was asked for (Enter on the code, or the start)
+    bool first_step_said = false;    // joining by code: the time to the first step said on stderr
+    std::string path_label;          // how the path goes, shown as the match begins
+    bool meeting_failure_said = false;  // hosting: the coordinator's failure said on stderr
 };
 
 // The one online session, kept by this file: the program's loop calls
@@ -176,6 +185,14 @@ void end_recorded_match(long last) {
     session.recording_match = false;
 }
 
+// How the link goes: over the met path as it chose, or straight to the
+// other game's address.
+PathKind path_kind_now() {
+    const Meeting& m = session.meeting;
+    if (m.path && m.path->state() == IceState::connected) return m.path->kind();
+    return PathKind::direct;
+}
+
 // The match begins on this side: both sides set it up alike from the seed.
 void start_match(int round_trip) {
     const int delay = input_delay_for(round_trip);
@@ -190,8 +207,11 @@ void start_match(int round_trip) {
     start_rollback(session.rollback, session.hosting ? 0 : 1, session.seed, delay, session.heard);
     play_sounds(session.heard.sounds);
     session.phase = Phase::playing;
-    std::fprintf(stderr, "rotorduel: online match, %s, round trip %d ms, input delay %d", session.where.c_str(),
-                 round_trip, delay);
+    const PathKind kind = path_kind_now();
+    session.path_label = std::string(path_kind_text(kind)) + ", round trip " + std::to_string(round_trip) + " ms";
+    std::fprintf(stderr, "rotorduel: online match, %s, path %s, round trip %d ms, input delay %d", session.where.c_str(),
+                 path_kind_text(kind), round_trip, delay);
+    if (session.by_code && session.hosting) close_meeting_code(session.meeting);
     if (session.hosting) std::fprintf(stderr, ", %ld turned away while waiting", all_turned_away());
     std::fprintf(stderr, "\n");
     session.progress_steps = -1;
@@ -412,11 +432,14 @@ void take(const Message& m) {
 // The link lost the other side (or, joining, never reached it).
 void take_loss() {
     Session& s = session;
-    if (s.phase == Phase::connecting) {
+    if (s.phase == Phase::connecting && s.by_code) {
+        end_with({"Cannot join " + s.code_shown, "The host found by the code did not answer"});
+    } else if (s.phase == Phase::connecting) {
         end_with({"No answer from " + s.where, "Is the game waiting there (rotorduel --host),",
                   "and can its port be reached?"});
     } else if (s.hosting && s.phase == Phase::greeting) {
         s.phase = Phase::waiting;  // the one who knocked went away: wait for another
+        if (s.by_code) offer_a_new_path(s.meeting, now_ms());
     } else if (s.phase == Phase::greeting) {
         close_link(s.link);
         end_with(NOT_LET_IN);  // the host let this game go without a welcome
@@ -525,6 +548,10 @@ void play_step() {
         session.heard.sounds.clear();
         run_rollback_step(r, input, session.heard);
         play_sounds(session.heard.sounds);
+        if (s.by_code && !s.hosting && !s.first_step_said) {
+            s.first_step_said = true;
+            std::fprintf(stderr, "rotorduel: first match step %.0f ms after the code was given\n", now_ms() - s.begun_ms);
+        }
     } else {
         r.waits++;
     }
@@ -587,6 +614,7 @@ void give_up_when_quiet() {
         close_link(s.link);
         s.greeting_sent_ms = 0;
         open_link("");
+        if (s.by_code) offer_a_new_path(s.meeting, now_ms());
     } else if (!s.hosting && s.phase == Phase::greeting && quiet > ANSWER_WAIT_MS) {
         close_link(s.link);
         end_with(NOT_LET_IN);  // an older host drops a sealed hello unread
@@ -616,44 +644,129 @@ void leave_before_the_match() {
     else
         drop_link(s.link);
     s.lookup.reset();  // its thread ends on its own
+    if (s.by_code) close_meeting_code(s.meeting);
     back_to_menu();
+}
+
+// Joining by code: the coordinator and the path first; once the path
+// works, the knock goes out over it, to the path's end on this machine.
+void knock_when_met() {
+    Session& s = session;
+    const MeetingState state = meeting_state(s.meeting);
+    if (state == MeetingState::failed) {
+        end_with({"Cannot join " + s.code_shown, s.meeting.failure});
+    } else if (state == MeetingState::connected) {
+        std::fprintf(stderr, "rotorduel: a path to the host was found (%s) %.0f ms after the code was given\n",
+                     path_kind_text(s.meeting.path->kind()), now_ms() - s.begun_ms);
+        s.host_address = "127.0.0.1";
+        s.port = s.meeting.path->bridge_port();
+        open_link(s.host_address);
+    }
+}
+
+// What the path may use: every local address and the router, unless the
+// environment names the addresses (the tests keep the path on 127.0.0.1 so,
+// and then leave the router alone too).
+MeetingOptions meeting_options() {
+    MeetingOptions options;
+    const char* only = std::getenv("ROTORDUEL_ONLINE_ADDRESSES");
+    if (!only || !*only) return options;
+    std::string list = only;
+    for (size_t at = 0; at <= list.size();) {
+        const size_t comma = std::min(list.find(',', at), list.size());
+        if (comma > at) options.local_addresses.push_back(list.substr(at, comma - at));
+        at = comma + 1;
+    }
+    options.port_mapping = false;
+    return options;
+}
+
+// Reads the coordinator's address for a session by code; false (and why,
+// in error) when there is none to use.
+bool coordinator_for(const std::string& text, CoordinatorAddress& where, std::string& error) {
+    if (text.empty()) {
+        error = "No coordinator is set: give one with --coordinator HOST";
+        return false;
+    }
+    return parse_coordinator(text, where, error);
+}
+
+}  // namespace
+
+namespace {
+
+// Hosting: the code is made, printed and, with a coordinator, registered;
+// the link waits on the port for whoever joins directly or over a path.
+void begin_hosting(const OnlineStart& start) {
+    Session& s = session;
+    s.where = "port " + std::to_string(s.port);
+    s.invite = make_invite_code();
+    std::string code;
+    read_invite_code(s.invite, code);
+    s.key = invite_key(code);
+    // This machine's IPv4 addresses for the waiting screen (the network
+    // library joins over IPv4 only), looked up once.
+    for (const std::string& address : local_addresses())
+        if (address.find(':') == std::string::npos && s.addresses.size() < 4) s.addresses.push_back(address);
+    const std::string port = s.port == DEFAULT_PORT ? "" : ":" + std::to_string(s.port);
+    CoordinatorAddress where;
+    std::string error;
+    s.by_code = coordinator_for(start.coordinator, where, error);
+    if (s.by_code)
+        std::printf("Invite code: %s (they join with: rotorduel --join %s)\n", s.invite.c_str(), s.invite.c_str());
+    else
+        std::printf("Invite code: %s (they join with: rotorduel --join %s@ADDRESS%s)\n", s.invite.c_str(),
+                    s.invite.c_str(), port.c_str());
+    std::fflush(stdout);
+    if (!open_link("")) return;
+    if (s.by_code) start_meeting(s.meeting, true, code, where, link_port(s.link), meeting_options(), now_ms());
+}
+
+// Joining by code alone: through the coordinator, which finds the host.
+void begin_joining_by_code(const OnlineStart& start, const std::string& code) {
+    Session& s = session;
+    s.code_shown = code.substr(0, 5) + "-" + code.substr(5);
+    s.where = "the host of " + s.code_shown;
+    s.key = invite_key(code);
+    CoordinatorAddress where;
+    std::string error;
+    if (!coordinator_for(start.coordinator, where, error)) {
+        end_with({"Cannot join " + s.code_shown, error});
+        return;
+    }
+    s.by_code = true;
+    s.phase = Phase::connecting;
+    std::fprintf(stderr, "rotorduel: looking for %s through the coordinator at %s\n", s.code_shown.c_str(),
+                 short_text(start.coordinator).c_str());
+    start_meeting(s.meeting, false, code, where, 0, meeting_options(), now_ms());
 }
 
 }  // namespace
 
 void begin_online(const OnlineStart& start, Recorder* recorder) {
-    const bool host = start.host;
-    const std::string& join = start.join;
-    const uint16_t port = start.port;
     session = Session();
     Session& s = session;
-    s.hosting = host;
-    s.port = port;
+    s.hosting = start.host;
+    s.port = start.port;
     s.recorder = recorder;
     s.fingerprint = logic_fingerprint();
     s.seed = std::random_device{}();
+    s.begun_ms = now_ms();
     session.heard.sounds.reserve(MOST_SOUNDS_IN_A_STEP);
     GameState = STATE_ONLINE;
-    if (host) {
-        s.where = "port " + std::to_string(port);
-        s.invite = make_invite_code();
-        std::string code;
-        read_invite_code(s.invite, code);
-        s.key = invite_key(code);
-        // This machine's IPv4 addresses for the waiting screen (the network
-        // library joins over IPv4 only), looked up once.
-        for (const std::string& address : local_addresses())
-            if (address.find(':') == std::string::npos && s.addresses.size() < 4) s.addresses.push_back(address);
-        std::printf("Invite code: %s (they join with: rotorduel --join %s@ADDRESS%s)\n", s.invite.c_str(),
-                    s.invite.c_str(), port == DEFAULT_PORT ? "" : (":" + std::to_string(port)).c_str());
-        std::fflush(stdout);
-        open_link("");
+    if (start.host) {
+        begin_hosting(start);
+        return;
+    }
+    std::string code;
+    if (start.join.find('@') == std::string::npos && read_invite_code(start.join, code)) {
+        begin_joining_by_code(start, code);
         return;
     }
     JoinTarget target;
     std::string error;
-    if (!parse_join_target(join, target, error)) {
-        s.where = short_text(join);
+    if (!parse_join_target(start.join, target, error)) {
+        s.where = short_text(start.join);
         end_with({"Cannot join " + s.where, error});
         return;
     }
@@ -683,6 +796,15 @@ void online_step() {
         knock_when_found();
         return;
     }
+    if (s.by_code) step_meeting(s.meeting, now_ms());
+    if (s.by_code && s.hosting && !s.meeting_failure_said && meeting_state(s.meeting) == MeetingState::failed) {
+        s.meeting_failure_said = true;  // the waiting screen says it too, and how to join directly
+        std::fprintf(stderr, "rotorduel: %s; a direct join still works\n", s.meeting.failure.c_str());
+    }
+    if (s.by_code && !s.hosting && !s.link.host) {
+        knock_when_met();
+        return;
+    }
     hear_the_link();
     start_with_the_joiner();
     if (s.phase == Phase::playing) try_a_new_path();
@@ -702,12 +824,52 @@ void show(std::vector<std::string> lines) {
 void draw_waiting() {
     const Session& s = session;
     const std::string port = s.port == DEFAULT_PORT ? std::string() : ":" + std::to_string(s.port);
-    std::vector<std::string> lines = {"Waiting for an opponent on port " + std::to_string(s.port),
-                                      "Invite code: " + s.invite,
-                                      "They join with: rotorduel --join " + s.invite + "@ADDRESS" + port,
-                                      "This machine's addresses:"};
-    lines.insert(lines.end(), s.addresses.begin(), s.addresses.end());
-    show(lines);
+    if (!s.by_code) {
+        std::vector<std::string> lines = {"Waiting for an opponent on port " + std::to_string(s.port),
+                                          "Invite code: " + s.invite,
+                                          "They join with: rotorduel --join " + s.invite + "@ADDRESS" + port,
+                                          "This machine's addresses:"};
+        lines.insert(lines.end(), s.addresses.begin(), s.addresses.end());
+        show(lines);
+        return;
+    }
+    // The code large, then how to use it; how the coordinator is doing; and
+    // the direct way in, which works without it on the same network.
+    const MeetingState state = meeting_state(s.meeting);
+    std::vector<std::string> lines = {"Waiting for an opponent", "Tell your opponent: " + s.invite,
+                                      "They type it on the Online screen (O on the menu)"};
+    if (state == MeetingState::failed) {
+        lines.push_back(s.meeting.failure);
+        lines.push_back("On this network they can still join with:");
+        lines.push_back("rotorduel --join " + s.invite + "@ADDRESS" + port);
+    } else if (state == MeetingState::starting) {
+        lines.push_back("Reaching the coordinator...");
+    } else if (state != MeetingState::waiting) {
+        lines.push_back("An opponent is connecting...");
+    }
+    lines.push_back("Esc goes back to the menu.");
+    draw_message_screen(lines, 1);
+}
+
+// Joining: what the session is doing before the match.
+std::string joining_line() {
+    const Session& s = session;
+    if (s.lookup) return "Looking up " + s.where + "...";
+    if (!s.by_code || s.link.host) return "Connecting to " + s.where + "...";
+    const MeetingState state = meeting_state(s.meeting);
+    return state == MeetingState::starting || state == MeetingState::looking ? "Looking for " + s.code_shown + "..."
+                                                                             : "Connecting...";
+}
+
+// The path's line as the match begins: shown a while, the last second fading.
+MatchLabel path_label() {
+    const Session& s = session;
+    MatchLabel label;
+    const double shown = now_ms() - s.match_started_ms;
+    if (s.path_label.empty() || s.match_started_ms == 0 || shown > PATH_LABEL_MS) return label;
+    label.text = s.path_label.c_str();
+    label.alpha = std::clamp(static_cast<int>((PATH_LABEL_MS - shown) * 255 / 1000), 0, 255);
+    return label;
 }
 
 }  // namespace
@@ -719,7 +881,7 @@ void draw_online() {
         draw_waiting();
         break;
     case Phase::connecting:
-        show({(s.lookup ? "Looking up " : "Connecting to ") + s.where + "..."});
+        show({joining_line()});
         break;
     case Phase::greeting:
         show({s.hosting ? "An opponent is joining..." : "Connected to " + s.where + "..."});
@@ -736,7 +898,7 @@ void draw_online() {
                              : slow        ? slow_notice.c_str()
                              : s.recorder ? recording_notice(*s.recorder)
                                           : nullptr;
-        draw_match(s.rollback.match, notice);
+        draw_match(s.rollback.match, notice, path_label());
         break;
     }
     case Phase::ended:
