@@ -6,12 +6,15 @@
 #   lib/systemd/system/rotorduel-coordinator.service
 #   share/man/man8/rotorduel-coordinator.8.gz
 #   share/doc/rotorduel-coordinator/   copyright, changelog, examples/rotorduel-coordinator.conf
+#                                      and examples/turnserver.conf (a relay for it, with coturn)
 set(COORDINATOR_DOC share/doc/rotorduel-coordinator)
 install(TARGETS rotorduel-coordinator RUNTIME DESTINATION sbin COMPONENT coordinator EXCLUDE_FROM_ALL)
 install(FILES "${CMAKE_SOURCE_DIR}/packaging/rotorduel-coordinator.service" DESTINATION lib/systemd/system
   COMPONENT coordinator EXCLUDE_FROM_ALL)
 install(FILES "${CMAKE_SOURCE_DIR}/packaging/rotorduel-coordinator.conf" DESTINATION ${COORDINATOR_DOC}/examples
   COMPONENT coordinator EXCLUDE_FROM_ALL)
+install(FILES "${CMAKE_SOURCE_DIR}/packaging/turnserver.conf.sample" DESTINATION ${COORDINATOR_DOC}/examples
+  RENAME turnserver.conf COMPONENT coordinator EXCLUDE_FROM_ALL)
 
 configure_file(${CMAKE_SOURCE_DIR}/packaging/rotorduel-coordinator.8.in "${CMAKE_BINARY_DIR}/rotorduel-coordinator.8" @ONLY)
 configure_file(${CMAKE_SOURCE_DIR}/packaging/coordinator-changelog.in "${CMAKE_BINARY_DIR}/coordinator-changelog/changelog" @ONLY)
