@@ -21,6 +21,7 @@
 #include <string>
 #include <thread>
 
+#include "coordinator/service.h"
 #include "coordinator/turn.h"
 #include "coordinator_fixtures.h"
 #include "coordinator_process.h"
@@ -248,6 +249,59 @@ TEST(Rendezvous, AJoinerOfACodeNoOneHostsIsToldSo) {
     const Joined joined = join_with(coordinator.address(), tag_of(9), 2, {});
     EXPECT_EQ(joined.state, RendezvousState::failed);
     EXPECT_EQ(joined.failure, notice_text(Notice::unknown_code));
+}
+
+// Each notice the coordinator may give, at each stage that may get it
+// (sent from the coordinator's own socket while it answers nothing else):
+// the refusals end the stage in the player's words; a notice of another
+// code, an unhost's answer, and a full table or a wait for a host already
+// registered change nothing.
+TEST(Rendezvous, NoticesEndAStageOrAreLetPass) {
+    enum class Stage { credentials, host, registered, join };
+    const std::string goes_on;
+    struct Case {
+        Stage stage;
+        Notice notice;
+        int tag;              // the notice's (0: none)
+        std::string failure;  // empty: the stage goes on
+    } cases[] = {
+        {Stage::credentials, Notice::other_version, 0, notice_text(Notice::other_version)},
+        {Stage::host, Notice::code_taken, 12, notice_text(Notice::code_taken)},
+        {Stage::host, Notice::full, 12, notice_text(Notice::full)},
+        {Stage::host, Notice::other_version, 0, notice_text(Notice::other_version)},
+        {Stage::registered, Notice::code_taken, 12, notice_text(Notice::code_taken)},
+        {Stage::registered, Notice::full, 12, goes_on},
+        {Stage::registered, Notice::slow_down, 12, goes_on},
+        {Stage::join, Notice::unknown_code, 12, notice_text(Notice::unknown_code)},
+        {Stage::join, Notice::full, 12, notice_text(Notice::full)},
+        {Stage::join, Notice::other_version, 0, notice_text(Notice::other_version)},
+        {Stage::join, Notice::unknown_code, 13, goes_on},
+        {Stage::join, Notice::closed, 12, goes_on},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "stage " << static_cast<int>(c.stage) << ", notice " << static_cast<int>(c.notice));
+        LoopbackCoordinator coordinator(roomy_config());
+        Rendezvous game(coordinator.address());
+        RendezvousState during = RendezvousState::starting;
+        if (c.stage == Stage::registered) {
+            game.host(tag_of(12), sample_offer(1));
+            ASSERT_TRUE(registers(game)) << game.failure();
+            during = RendezvousState::hosting;
+        } else if (c.stage != Stage::credentials) {
+            ASSERT_TRUE(step_until({&game}, [&] { return game.state() == RendezvousState::credentials; }));
+            during = c.stage == Stage::join ? RendezvousState::joining : RendezvousState::credentials;
+        }
+        coordinator.lose(-1);
+        const size_t heard_before = coordinator.heard().size();
+        if (c.stage == Stage::host) game.host(tag_of(12), sample_offer(1));
+        if (c.stage == Stage::join) game.join(tag_of(12), sample_offer(2));
+        ASSERT_TRUE(step_until({&game}, [&] { return coordinator.heard().size() > heard_before; }));
+        const Message notice = notice_message(c.tag ? tag_of(c.tag) : Tag{}, c.notice, 0);
+        coordinator.send_from_here(coordinator.heard().back().peer, encode_message(notice));
+        step_until({&game}, [&] { return game.state() == RendezvousState::failed; }, c.failure.empty() ? 0.3 : 30);
+        EXPECT_EQ(game.failure(), c.failure);
+        EXPECT_EQ(game.state(), c.failure.empty() ? during : RendezvousState::failed);
+    }
 }
 
 // A joiner asked to slow down waits as long as it was told before asking
@@ -533,7 +587,7 @@ TEST(Rendezvous, AHostIsFoundAgainAfterTheCoordinatorRestarts) {
     Offer got;
     ASSERT_TRUE(step_until({&host}, [&] { return host.take_offer(got); }));
     EXPECT_EQ(encode_offer(got), encode_offer(sample_offer(2)));
-    for (int n = 0; n < 50; n++) host.step(steady_ms());  // the host says it has taken it
+    step_until({&host}, [] { return false; }, 0.5);  // the host says it has taken it, and hears it was let go
 
     EXPECT_EQ(program->stop(SIGTERM), 0);
     program = start_coordinator(dir, "second", port);
