@@ -42,8 +42,8 @@ target_link_libraries(test_replay PRIVATE util)
 # and stopped, with a real TURN server (coturn's turnserver) where there is one.
 target_link_libraries(test_coordinator PRIVATE rotorduel_coordinator)
 add_dependencies(test_coordinator rotorduel-coordinator)
-# The handshake tests start the game itself.
-add_dependencies(test_online rotorduel)
+# The handshake tests start the game itself, the rendezvous tests the coordinator.
+add_dependencies(test_online rotorduel rotorduel-coordinator)
 
 # What the end-to-end scripts start: the game with its datafiles. They are
 # tests, not targets, so `make test` builds these (part of `all`) first, and

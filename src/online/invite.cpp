@@ -71,29 +71,35 @@ SessionKey invite_key(const std::string& code) {
     return key;
 }
 
-bool parse_join_target(const std::string& text, JoinTarget& target, std::string& error) {
-    const size_t at = text.find('@');
-    std::string host = at == std::string::npos ? text : text.substr(at + 1);
-    JoinTarget t;
+bool read_host_and_port(const std::string& text, const char* uses, std::string& host, uint16_t& port, std::string& error) {
+    std::string h = text;
     // HOST:PORT; a host with more than one colon is an IPv6 address.
-    const size_t colon = host.rfind(':');
-    if (colon != std::string::npos && host.find(':') == colon) {
-        if (!read_port(host.substr(colon + 1), t.port)) {
-            error = quoted(host.substr(colon + 1)) + " is not a port (1 to 65535)";
+    const size_t colon = h.rfind(':');
+    if (colon != std::string::npos && h.find(':') == colon) {
+        if (!read_port(h.substr(colon + 1), port)) {
+            error = quoted(h.substr(colon + 1)) + " is not a port (1 to 65535)";
             return false;
         }
-        host.erase(colon);
+        h.erase(colon);
     }
-    if (host.empty()) {
+    if (looks_like_ipv6(h)) {
+        error = std::string("the game ") + uses + " IPv4 addresses and host names, not IPv6 addresses such as " + quoted(h);
+        return false;
+    }
+    if (h.size() > LONGEST_HOST_NAME) {
+        error = "the host name " + quoted(h) + " is too long";
+        return false;
+    }
+    host = h;
+    return true;
+}
+
+bool parse_join_target(const std::string& text, JoinTarget& target, std::string& error) {
+    const size_t at = text.find('@');
+    JoinTarget t;
+    if (!read_host_and_port(at == std::string::npos ? text : text.substr(at + 1), "joins", t.host, t.port, error)) return false;
+    if (t.host.empty()) {
         error = "'--join' needs a host: CODE@HOST[:PORT]";
-        return false;
-    }
-    if (looks_like_ipv6(host)) {
-        error = "the game joins IPv4 addresses and host names, not IPv6 addresses such as " + quoted(host);
-        return false;
-    }
-    if (host.size() > LONGEST_HOST_NAME) {
-        error = "the host name " + quoted(host) + " is too long";
         return false;
     }
     if (at == std::string::npos) {
@@ -104,7 +110,6 @@ bool parse_join_target(const std::string& text, JoinTarget& target, std::string&
         error = quoted(text.substr(0, at)) + " is not an invite code (ten letters and digits)";
         return false;
     }
-    t.host = host;
     target = t;
     return true;
 }

@@ -30,6 +30,12 @@ bool read_invite_code(const std::string& text, std::string& code);
 // The session's key from a code as read_invite_code gives it.
 SessionKey invite_key(const std::string& code);
 
+// Reads HOST[:PORT] (port is left as it is when none is given); false with
+// a plain reason in error for a port that is not 1 to 65535, an IPv6
+// address ("the game <uses> IPv4 addresses and host names, not ...") or a
+// name longer than DNS allows. An empty host is the caller's to refuse.
+bool read_host_and_port(const std::string& text, const char* uses, std::string& host, uint16_t& port, std::string& error);
+
 // Where --join goes: CODE@HOST[:PORT].
 struct JoinTarget {
     std::string code;  // as read_invite_code gives it

@@ -8,7 +8,7 @@
 
 #include "coordinator/code.h"
 #include "coordinator/turn.h"
-#include "fixtures.h"
+#include "coordinator_fixtures.h"
 
 namespace {
 

@@ -7,82 +7,29 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
-#include <sstream>
 #include <regex>
 #include <string>
 #include <thread>
 
 #include "coordinator/turn.h"
-#include "fixtures.h"
+#include "coordinator_process.h"
+#include "coordinator_fixtures.h"
+#include "process.h"
 #include "scratch_dir.h"
-
-extern char** environ;
 
 namespace {
 
 using namespace coordinator_test;
 using Clock = std::chrono::steady_clock;
-
-std::string read_all(const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-// A program started with its output in a file, ended by its PID.
-class Process {
-public:
-    Process(const std::vector<std::string>& argv, const std::string& output) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Process() { stop(SIGKILL); }
-    pid_t pid() const { return pid_; }
-    // Sends `signal` and waits (at most 20 s, then SIGKILL) for the exit; the wait status.
-    int stop(int signal = SIGTERM) {
-        if (pid_ <= 0) return -1;
-        kill(pid_, signal);
-        int status = -1;
-        for (auto until = Clock::now() + std::chrono::seconds(20); waitpid(pid_, &status, WNOHANG) == 0;) {
-            if (Clock::now() > until) kill(pid_, SIGKILL);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        pid_ = -1;
-        return status;
-    }
-    // Waits for the exit, at most `seconds`; the wait status, or -1 (the program then ended).
-    int wait(int seconds) {
-        int status = -1;
-        for (auto until = Clock::now() + std::chrono::seconds(seconds); waitpid(pid_, &status, WNOHANG) == 0;) {
-            if (Clock::now() > until) return stop(SIGKILL), -1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        pid_ = -1;
-        return status;
-    }
-
-private:
-    pid_t pid_ = -1;
-};
 
 // A UDP socket on 127.0.0.1 talking to one port there.
 class Peer {
@@ -119,44 +66,6 @@ private:
     int fd_;
     sockaddr_in to_{};
 };
-
-// A port no one on loopback holds just now, UDP and TCP.
-uint16_t free_port() {
-    for (int attempt = 0; attempt < 50; attempt++) {
-        const int udp = socket(AF_INET, SOCK_DGRAM, 0), tcp = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof a;
-        bind(udp, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        getsockname(udp, reinterpret_cast<sockaddr*>(&a), &length);
-        const bool tcp_free = bind(tcp, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        close(udp);
-        close(tcp);
-        if (tcp_free) return ntohs(a.sin_port);
-    }
-    return 0;
-}
-
-const char* COORDINATOR = ROTORDUEL_BUILD_DIR "/rotorduel-coordinator";
-
-// The coordinator on 127.0.0.1:port (0: any), once it says where it listens; its port in `port`.
-std::unique_ptr<Process> start_coordinator(const ScratchDir& dir, const std::string& name, uint16_t& port) {
-    const std::string log = dir.file(name + ".log");
-    auto p = std::make_unique<Process>(
-        std::vector<std::string>{COORDINATOR, "--config", dir.file("coordinator.conf"), "--listen", "127.0.0.1:" + std::to_string(port)}, log);
-    for (auto until = Clock::now() + std::chrono::seconds(20); Clock::now() < until;) {
-        const std::string text = read_all(log);
-        const size_t at = text.find("listening on 127.0.0.1:");
-        if (at != std::string::npos && text.find(',', at) != std::string::npos) {
-            port = static_cast<uint16_t>(std::stoi(text.substr(at + 23)));
-            return p;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ADD_FAILURE() << "the coordinator did not start: " << read_all(log);
-    return p;
-}
 
 void write_coordinator_config(const ScratchDir& dir, uint16_t turn_port) {
     std::ofstream(dir.file("coordinator.conf")) << "turn-secret = loopback secret\n"

@@ -11,7 +11,7 @@
 #include <set>
 
 #include "coordinator/protocol.h"
-#include "fixtures.h"
+#include "coordinator_fixtures.h"
 
 namespace {
 

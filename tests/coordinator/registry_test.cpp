@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "coordinator/registry.h"
-#include "fixtures.h"
+#include "coordinator_fixtures.h"
 
 namespace {
 

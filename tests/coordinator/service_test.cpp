@@ -10,7 +10,7 @@
 
 #include "coordinator/service.h"
 #include "coordinator/turn.h"
-#include "fixtures.h"
+#include "coordinator_fixtures.h"
 
 namespace {
 
