@@ -7,82 +7,29 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
-#include <sstream>
 #include <regex>
 #include <string>
 #include <thread>
 
 #include "coordinator/turn.h"
+#include "coturn.h"
 #include "fixtures.h"
+#include "process.h"
 #include "scratch_dir.h"
-
-extern char** environ;
 
 namespace {
 
 using namespace coordinator_test;
 using Clock = std::chrono::steady_clock;
-
-std::string read_all(const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-// A program started with its output in a file, ended by its PID.
-class Process {
-public:
-    Process(const std::vector<std::string>& argv, const std::string& output) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Process() { stop(SIGKILL); }
-    pid_t pid() const { return pid_; }
-    // Sends `signal` and waits (at most 20 s, then SIGKILL) for the exit; the wait status.
-    int stop(int signal = SIGTERM) {
-        if (pid_ <= 0) return -1;
-        kill(pid_, signal);
-        int status = -1;
-        for (auto until = Clock::now() + std::chrono::seconds(20); waitpid(pid_, &status, WNOHANG) == 0;) {
-            if (Clock::now() > until) kill(pid_, SIGKILL);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        pid_ = -1;
-        return status;
-    }
-    // Waits for the exit, at most `seconds`; the wait status, or -1 (the program then ended).
-    int wait(int seconds) {
-        int status = -1;
-        for (auto until = Clock::now() + std::chrono::seconds(seconds); waitpid(pid_, &status, WNOHANG) == 0;) {
-            if (Clock::now() > until) return stop(SIGKILL), -1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        pid_ = -1;
-        return status;
-    }
-
-private:
-    pid_t pid_ = -1;
-};
 
 // A UDP socket on 127.0.0.1 talking to one port there.
 class Peer {
@@ -120,24 +67,6 @@ private:
     sockaddr_in to_{};
 };
 
-// A port no one on loopback holds just now, UDP and TCP.
-uint16_t free_port() {
-    for (int attempt = 0; attempt < 50; attempt++) {
-        const int udp = socket(AF_INET, SOCK_DGRAM, 0), tcp = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof a;
-        bind(udp, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        getsockname(udp, reinterpret_cast<sockaddr*>(&a), &length);
-        const bool tcp_free = bind(tcp, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        close(udp);
-        close(tcp);
-        if (tcp_free) return ntohs(a.sin_port);
-    }
-    return 0;
-}
-
 const char* COORDINATOR = ROTORDUEL_BUILD_DIR "/rotorduel-coordinator";
 
 // The coordinator on 127.0.0.1:port (0: any), once it says where it listens; its port in `port`.
@@ -159,8 +88,8 @@ std::unique_ptr<Process> start_coordinator(const ScratchDir& dir, const std::str
 }
 
 void write_coordinator_config(const ScratchDir& dir, uint16_t turn_port) {
-    std::ofstream(dir.file("coordinator.conf")) << "turn-secret = loopback secret\n"
-                                                << "turn-realm = rotorduel.test\n"
+    std::ofstream(dir.file("coordinator.conf")) << "turn-secret = " << COTURN_SECRET << "\n"
+                                                << "turn-realm = " << COTURN_REALM << "\n"
                                                 << "turn-server = 127.0.0.1:" << turn_port << "\n"
                                                 << "lookup-burst = 100\n";  // host and joiner share 127.0.0.1
 }
@@ -203,39 +132,7 @@ TEST(CoordinatorProcess, AHostIsFoundAgainWithin5sOfARestart) {
     EXPECT_EQ(coordinator->stop(SIGTERM), 0);
 }
 
-const char* TURNSERVER = "/usr/bin/turnserver";
 const char* TURN_CLIENT = "/usr/bin/turnutils_uclient";
-
-// coturn on 127.0.0.1:port with the REST-API secret, once it answers a STUN
-// binding request.
-std::unique_ptr<Process> start_coturn(const ScratchDir& dir, uint16_t port) {
-    std::ofstream(dir.file("turnserver.conf")) << "listening-ip=127.0.0.1\nrelay-ip=127.0.0.1\n"
-                                               << "listening-port=" << port << "\n"
-                                               << "use-auth-secret\nstatic-auth-secret=loopback secret\n"
-                                               << "realm=rotorduel.test\n"
-                                               << "no-tls\nno-dtls\nno-cli\nfingerprint\n"
-                                               << "allow-loopback-peers\n"  // the test's two relays talk over loopback
-                                               << "pidfile=" << dir.file("turnserver.pid") << "\n"
-                                               << "userdb=" << dir.file("turndb") << "\n"
-                                               << "log-file=" << dir.file("turnserver.log") << "\nsimple-log\nno-stdout-log\n";
-    auto p = std::make_unique<Process>(std::vector<std::string>{TURNSERVER, "-c", dir.file("turnserver.conf")}, dir.file("turnserver.out"));
-    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    // A STUN binding request: type 1, no attributes, the magic cookie, a transaction id.
-    const uint8_t binding[20] = {0, 1, 0, 0, 0x21, 0x12, 0xa4, 0x42, 'r', 'o', 't', 'o', 'r', 'd', 'u', 'e', 'l', 't', 's', 't'};
-    bool up = false;
-    for (int i = 0; i < 200 && !up; i++) {
-        sendto(fd, binding, sizeof binding, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-        pollfd w{fd, POLLIN, 0};
-        up = poll(&w, 1, 100) == 1;
-    }
-    close(fd);
-    if (!up) ADD_FAILURE() << "coturn did not answer: " << read_all(dir.file("turnserver.out"));
-    return p;
-}
 
 // turnutils_uclient allocates a relay with the credentials and sends a few
 // messages through it to a second relay of its own; its exit status.
@@ -248,7 +145,7 @@ int allocate(const ScratchDir& dir, uint16_t port, const std::string& user, cons
 }
 
 TEST(CoordinatorProcess, ARealCoturnTakesTheCredentialsUntilTheyExpire) {
-    if (access(TURNSERVER, X_OK) != 0 || access(TURN_CLIENT, X_OK) != 0) GTEST_SKIP() << "coturn is not installed (make deps installs it)";
+    if (!have_coturn() || access(TURN_CLIENT, X_OK) != 0) GTEST_SKIP() << "coturn is not installed (make deps installs it)";
     ScratchDir dir("coordinator-coturn");
     const uint16_t turn_port = free_port();
     ASSERT_NE(turn_port, 0);
@@ -275,7 +172,7 @@ TEST(CoordinatorProcess, ARealCoturnTakesTheCredentialsUntilTheyExpire) {
     EXPECT_EQ(last[2], last[1]) << granted;
 
     // Expired a minute ago, signed with the right secret: refused.
-    const Credentials expired = turn_credentials("loopback secret", static_cast<uint64_t>(time(nullptr)) - 660, 600, "rd");
+    const Credentials expired = turn_credentials(COTURN_SECRET, static_cast<uint64_t>(time(nullptr)) - 660, 600, "rd");
     EXPECT_NE(allocate(dir, turn_port, expired.username, expired.password, "expired"), 0);
     EXPECT_NE(read_all(dir.file("expired.log")).find("Cannot complete Allocation"), std::string::npos);
     // In date, signed with another secret: refused.
