@@ -47,6 +47,9 @@ struct IceSettings {
     // Only these local addresses give host candidates; empty: every one.
     // Tests keep the path on 127.0.0.1 with it.
     std::vector<std::string> local_addresses;
+    // Only relayed candidates (the relay carries everything): for tests,
+    // and for trying the relay on its own.
+    bool relay_only = false;
 };
 
 class IcePath {
@@ -66,7 +69,9 @@ public:
     // state() has reached gathered.
     coordinator::Offer local_offer() const;
     // The other side's offer: the checks begin. False for an offer libnice
-    // cannot use (no candidate it can read).
+    // cannot use (no candidate it can read, or credentials that are no ICE
+    // user fragment and password), and for a second offer: one path, one
+    // other side.
     bool set_remote(const coordinator::Offer& offer);
 
     // The bridge: the 127.0.0.1 port ENet sends to, to reach the other side.
