@@ -156,6 +156,13 @@ struct Relay {
         c.servers = {host + ":" + std::to_string(port)};
         return c;
     }
+    // A path on 127.0.0.1 with relayed candidates only, naming the relay as `host`.
+    IceSettings relayed(bool controlling, const std::string& host) const {
+        IceSettings s = loopback_settings(controlling);
+        s.relay = credentials(host);
+        s.relay_only = true;
+        return s;
+    }
     ~Relay() { coturn->stop(SIGTERM); }
 };
 
@@ -173,14 +180,9 @@ protected:
             if (!have_coturn()) GTEST_SKIP() << "coturn is not installed (make deps installs it)";
             relay_ = std::make_unique<Relay>();
         }
-        IceSettings joining = loopback_settings(true), hosting = loopback_settings(false);
-        if (relay_) {
-            // One side names the relay, the other gives its address.
-            joining.relay = relay_->credentials("localhost");
-            hosting.relay = relay_->credentials("127.0.0.1");
-            joining.relay_only = hosting.relay_only = true;
-        }
-        meeting_ = std::make_unique<Meeting>(joining, hosting);
+        // With a relay, one side names it, the other gives its address.
+        meeting_ = relay_ ? std::make_unique<Meeting>(relay_->relayed(true, "localhost"), relay_->relayed(false, "127.0.0.1"))
+                          : std::make_unique<Meeting>(loopback_settings(true), loopback_settings(false));
         ASSERT_TRUE(meeting_->connected()) << meeting_->states();
         std::printf("%s: gathered in %.3f s, connected %.3f s after the offers\n", GetParam().name, meeting_->gathered_s,
                     meeting_->connected_s);
@@ -398,14 +400,35 @@ TEST(IceOffer, OnlyOneRemoteOfferIsTaken) {
 TEST(IceRelay, ARelayThatRefusesTheCredentialsGivesNoPath) {
     if (!have_coturn()) GTEST_SKIP() << "coturn is not installed (make deps installs it)";
     Relay relay;
-    IceSettings s = loopback_settings(true);
+    IceSettings s = relay.relayed(true, "127.0.0.1");
     s.relay = relay.credentials("127.0.0.1", "another secret");
-    s.relay_only = true;
     IcePath path(s);
     ASSERT_TRUE(eventually([&] { return gathered(path); }));
     EXPECT_EQ(path.state(), IceState::failed);
     EXPECT_EQ(path.failure(), "The relay could not be reached");
     EXPECT_TRUE(path.local_offer().candidates.empty());
+}
+
+// Closing a relayed path gives its allocation back (a refresh to a
+// lifetime of 0, which coturn's log notes) rather than leaving it to expire.
+TEST(IceRelay, ClosingGivesTheAllocationBack) {
+    if (!have_coturn()) GTEST_SKIP() << "coturn is not installed (make deps installs it)";
+    Relay relay;
+    Meeting meeting(relay.relayed(true, "127.0.0.1"), relay.relayed(false, "127.0.0.1"));
+    ASSERT_TRUE(meeting.connected()) << meeting.states();
+    auto given_back = [&] {
+        const std::string log = read_all(relay.dir.file("turnserver.log"));
+        int n = 0;
+        for (size_t at = log.find("refreshed"); at != std::string::npos; at = log.find("refreshed", at + 1)) {
+            const size_t lifetime = log.find("lifetime=", at);
+            n += lifetime != std::string::npos && log.compare(lifetime, 11, "lifetime=0\n") == 0;
+        }
+        return n;
+    };
+    EXPECT_EQ(given_back(), 0);
+    meeting.joiner.reset();
+    meeting.host.reset();
+    EXPECT_TRUE(eventually([&] { return given_back() == 2; })) << read_all(relay.dir.file("turnserver.log"));
 }
 
 // However far the path has got, closing it returns (the test would hang

@@ -23,6 +23,7 @@ void write_config(const ScratchDir& dir, uint16_t port) {
                                                << "use-auth-secret\nstatic-auth-secret=" << COTURN_SECRET << "\n"
                                                << "realm=" << COTURN_REALM << "\n"
                                                << "no-tls\nno-dtls\nno-cli\nfingerprint\n"
+                                               << "verbose\n"  // sessions and their refreshes in the log
                                                << "allow-loopback-peers\n"  // the test's relays talk over loopback
                                                << "pidfile=" << dir.file("turnserver.pid") << "\n"
                                                << "userdb=" << dir.file("turndb") << "\n"
