@@ -1,7 +1,7 @@
 // The path between two games that meet through the coordinator: an ICE
 // session (libnice) that tries every way the two machines can reach each
 // other (their own addresses, the addresses their routers show the world,
-// ports mapped on their routers by UPnP-IGD or NAT-PMP, and a TURN relay)
+// ports mapped on their routers by UPnP-IGD, and a TURN relay)
 // and keeps the best pair of candidates that works.
 //
 // ENet runs the match on top, unchanged: it talks to a "bridge", a UDP
@@ -42,7 +42,8 @@ struct IceSettings {
     // TURN servers ("HOST:PORT", IPv4 or a name) and their short-lived
     // credentials, from the coordinator; none: no relayed candidates.
     coordinator::Credentials relay;
-    // Ask the player's router for a port mapping (UPnP-IGD, NAT-PMP).
+    // Ask the player's router for a port mapping over UPnP-IGD (libnice
+    // speaks no NAT-PMP).
     bool port_mapping = true;
     // Only these local addresses give host candidates; empty: every one.
     // Tests keep the path on 127.0.0.1 with it.
