@@ -1,7 +1,7 @@
 // The path between two games that meet through the coordinator: an ICE
 // session (libnice) that tries every way the two machines can reach each
 // other (their own addresses, the addresses their routers show the world,
-// ports mapped on their routers by UPnP-IGD or NAT-PMP, and a TURN relay)
+// ports mapped on their routers by UPnP-IGD, and a TURN relay)
 // and keeps the best pair of candidates that works.
 //
 // ENet runs the match on top, unchanged: it talks to a "bridge", a UDP
@@ -42,12 +42,14 @@ struct IceSettings {
     // TURN servers ("HOST:PORT", IPv4 or a name) and their short-lived
     // credentials, from the coordinator; none: no relayed candidates.
     coordinator::Credentials relay;
-    // Ask the player's router for a port mapping (UPnP-IGD, NAT-PMP).
+    // Ask the player's router for a port mapping over UPnP-IGD (libnice
+    // speaks no NAT-PMP).
     bool port_mapping = true;
     // Only these local addresses give host candidates; empty: every one.
     // Tests keep the path on 127.0.0.1 with it.
     std::vector<std::string> local_addresses;
-    // Only relayed candidates (the network lab's relay check).
+    // Only relayed candidates (the relay carries everything): for tests,
+    // and for trying the relay on its own.
     bool relay_only = false;
 };
 
@@ -68,7 +70,9 @@ public:
     // state() has reached gathered.
     coordinator::Offer local_offer() const;
     // The other side's offer: the checks begin. False for an offer libnice
-    // cannot use (no candidate it can read).
+    // cannot use (no candidate it can read, or credentials that are no ICE
+    // user fragment and password), and for a second offer: one path, one
+    // other side.
     bool set_remote(const coordinator::Offer& offer);
 
     // The bridge: the 127.0.0.1 port ENet sends to, to reach the other side.

@@ -88,6 +88,11 @@ ENetHost* make_host(const ENetAddress* address, bool screening) {
     ENetHost* host = enet_host_create(address, screening ? CANDIDATE_SLOTS : 1, 1, 0, 0);
     if (host == nullptr) return nullptr;
     host->maximumPacketSize = LARGEST_PACKET;
+    // A joiner's MTU goes in its connect, which the host takes for the
+    // connection; the host's own stands for its side of the answer. ENet
+    // gave every peer the default already.
+    host->mtu = LINK_MTU;
+    for (size_t i = 0; i < host->peerCount; i++) host->peers[i].mtu = LINK_MTU;
     if (screening) {
         host->duplicatePeers = SLOTS_PER_ADDRESS;
         host->intercept = only_the_accepted;

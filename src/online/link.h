@@ -45,6 +45,11 @@ struct LinkTraffic {
     uint64_t datagrams_received = 0;
 };
 
+// The largest datagram ENet sends, on every link: room left below the
+// common 1,500-byte path for the IP and UDP headers and for what a TURN
+// relay or a tunnel adds, so that no datagram is ever split on the way.
+constexpr uint32_t LINK_MTU = 1200;
+
 constexpr int CANDIDATE_SLOTS = 128;        // a screening host's ENet peers
 constexpr int SLOTS_PER_ADDRESS = 2;        // ...of which one IPv4 address may hold this many
 constexpr double CANDIDATE_WAIT_MS = 2000;  // a candidate not accepted in this long is dropped

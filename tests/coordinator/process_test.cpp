@@ -21,8 +21,9 @@
 #include <thread>
 
 #include "coordinator/turn.h"
-#include "coordinator_process.h"
 #include "coordinator_fixtures.h"
+#include "coordinator_process.h"
+#include "coturn.h"
 #include "process.h"
 #include "scratch_dir.h"
 
@@ -68,8 +69,8 @@ private:
 };
 
 void write_coordinator_config(const ScratchDir& dir, uint16_t turn_port) {
-    std::ofstream(dir.file("coordinator.conf")) << "turn-secret = loopback secret\n"
-                                                << "turn-realm = rotorduel.test\n"
+    std::ofstream(dir.file("coordinator.conf")) << "turn-secret = " << COTURN_SECRET << "\n"
+                                                << "turn-realm = " << COTURN_REALM << "\n"
                                                 << "turn-server = 127.0.0.1:" << turn_port << "\n"
                                                 << "lookup-burst = 100\n";  // host and joiner share 127.0.0.1
 }
@@ -112,39 +113,7 @@ TEST(CoordinatorProcess, AHostIsFoundAgainWithin5sOfARestart) {
     EXPECT_EQ(coordinator->stop(SIGTERM), 0);
 }
 
-const char* TURNSERVER = "/usr/bin/turnserver";
 const char* TURN_CLIENT = "/usr/bin/turnutils_uclient";
-
-// coturn on 127.0.0.1:port with the REST-API secret, once it answers a STUN
-// binding request.
-std::unique_ptr<Process> start_coturn(const ScratchDir& dir, uint16_t port) {
-    std::ofstream(dir.file("turnserver.conf")) << "listening-ip=127.0.0.1\nrelay-ip=127.0.0.1\n"
-                                               << "listening-port=" << port << "\n"
-                                               << "use-auth-secret\nstatic-auth-secret=loopback secret\n"
-                                               << "realm=rotorduel.test\n"
-                                               << "no-tls\nno-dtls\nno-cli\nfingerprint\n"
-                                               << "allow-loopback-peers\n"  // the test's two relays talk over loopback
-                                               << "pidfile=" << dir.file("turnserver.pid") << "\n"
-                                               << "userdb=" << dir.file("turndb") << "\n"
-                                               << "log-file=" << dir.file("turnserver.log") << "\nsimple-log\nno-stdout-log\n";
-    auto p = std::make_unique<Process>(std::vector<std::string>{TURNSERVER, "-c", dir.file("turnserver.conf")}, dir.file("turnserver.out"));
-    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    // A STUN binding request: type 1, no attributes, the magic cookie, a transaction id.
-    const uint8_t binding[20] = {0, 1, 0, 0, 0x21, 0x12, 0xa4, 0x42, 'r', 'o', 't', 'o', 'r', 'd', 'u', 'e', 'l', 't', 's', 't'};
-    bool up = false;
-    for (int i = 0; i < 200 && !up; i++) {
-        sendto(fd, binding, sizeof binding, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-        pollfd w{fd, POLLIN, 0};
-        up = poll(&w, 1, 100) == 1;
-    }
-    close(fd);
-    if (!up) ADD_FAILURE() << "coturn did not answer: " << read_all(dir.file("turnserver.out"));
-    return p;
-}
 
 // turnutils_uclient allocates a relay with the credentials and sends a few
 // messages through it to a second relay of its own; its exit status.
@@ -157,7 +126,7 @@ int allocate(const ScratchDir& dir, uint16_t port, const std::string& user, cons
 }
 
 TEST(CoordinatorProcess, ARealCoturnTakesTheCredentialsUntilTheyExpire) {
-    if (access(TURNSERVER, X_OK) != 0 || access(TURN_CLIENT, X_OK) != 0) GTEST_SKIP() << "coturn is not installed (make deps installs it)";
+    if (!have_coturn() || access(TURN_CLIENT, X_OK) != 0) GTEST_SKIP() << "coturn is not installed (make deps installs it)";
     ScratchDir dir("coordinator-coturn");
     const uint16_t turn_port = free_port();
     ASSERT_NE(turn_port, 0);
@@ -184,7 +153,7 @@ TEST(CoordinatorProcess, ARealCoturnTakesTheCredentialsUntilTheyExpire) {
     EXPECT_EQ(last[2], last[1]) << granted;
 
     // Expired a minute ago, signed with the right secret: refused.
-    const Credentials expired = turn_credentials("loopback secret", static_cast<uint64_t>(time(nullptr)) - 660, 600, "rd");
+    const Credentials expired = turn_credentials(COTURN_SECRET, static_cast<uint64_t>(time(nullptr)) - 660, 600, "rd");
     EXPECT_NE(allocate(dir, turn_port, expired.username, expired.password, "expired"), 0);
     EXPECT_NE(read_all(dir.file("expired.log")).find("Cannot complete Allocation"), std::string::npos);
     // In date, signed with another secret: refused.

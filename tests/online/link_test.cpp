@@ -297,6 +297,31 @@ TEST(Link, AKnockNobodyAnswersNeverConnects) {
     close_link(lone.link);
 }
 
+// Both ends of every link, a screening host's included, send datagrams of
+// at most LINK_MTU, the size that fits through a TURN relay.
+TEST(Link, BothEndsUseTheLinksMtu) {
+    for (bool screening : {false, true}) {
+        SCOPED_TRACE(screening ? "screening" : "plain");
+        Side host, guest;
+        host.link.screening = screening;
+        std::string error;
+        ASSERT_TRUE(start_hosting(host.link, 0, error)) << error;
+        ASSERT_TRUE(start_joining(guest.link, "127.0.0.1", link_port(host.link), error)) << error;
+        // A screening host's candidate is no event of its own: its peer is looked at.
+        auto hosts_peers = [&] {
+            std::vector<const ENetPeer*> v;
+            for (size_t i = 0; i < host.link.host->peerCount; i++)
+                if (host.link.host->peers[i].state == ENET_PEER_STATE_CONNECTED) v.push_back(&host.link.host->peers[i]);
+            return v;
+        };
+        ASSERT_TRUE(pump({&host, &guest}, [&] { return guest.link.connected && hosts_peers().size() == 1; }));
+        EXPECT_EQ(guest.link.peer->mtu, LINK_MTU);
+        EXPECT_EQ(hosts_peers()[0]->mtu, LINK_MTU);
+        close_link(guest.link);
+        close_link(host.link);
+    }
+}
+
 // One side says it leaves and closes while the other keeps polling, as two
 // games on two machines would: the other hears the leave, then loses it.
 void leave_while_the_other_polls(Side& leaving, Side& staying) {
