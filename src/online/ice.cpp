@@ -327,6 +327,9 @@ void run_path(std::shared_ptr<IceCore> core) {
     add_relays(c);
     if (!c.closing && !nice_agent_gather_candidates(c.agent, c.stream)) fail(c, TEXT_NO_SET_UP);
     g_main_loop_run(c.loop);  // until the destructor's quit
+    // What ENet sent last (a goodbye, say) may still wait in the bridge: it
+    // goes over the path before the path closes.
+    if (c.bridge >= 0) on_bridge(c.bridge, G_IO_IN, &c);
     close_agent(c);
     g_main_context_pop_thread_default(c.context);
     std::lock_guard<std::mutex> lock(c.mutex);
