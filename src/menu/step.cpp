@@ -21,11 +21,12 @@ static bool menu_esc() { return key[KEY_ESC] || any_pad(&Pad::cancel); }
 // Whether any of the keys the menu reads is down, on the keyboard or a
 // pad. A pad's Back counts too: it leaves a match as Esc does, and like Esc
 // held on the way out it keeps the menu still until it is let go, so that a
-// match chosen meanwhile is not left again at once. O counts as well, so
-// that one held on the way back from the Online screen does not open it again.
+// match chosen meanwhile is not left again at once. O counts as well on the
+// main menu, the one screen it acts on, so that one held on the way back from
+// the Online screen does not open it again.
 static bool any_menu_key_down() {
     return menu_up() || menu_down() || menu_left() || menu_right() || menu_enter() || menu_esc() ||
-           any_pad(&Pad::back) || key[KEY_O];
+           any_pad(&Pad::back) || (GameState == STATE_MENU && key[KEY_O]);
 }
 
 // The arrows, on the main menu only: each moves the highlight over the grid

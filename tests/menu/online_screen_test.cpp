@@ -67,6 +67,8 @@ const ScreenCase screen_cases[] = {
      false, false, "", 0},
     {"O on the Options screen does nothing", STATE_OPTIONS, CHOICES, "", "", {{{}, {KEY_O}}}, STATE_OPTIONS, CHOICES, "",
      false, false, "", 0},
+    {"O held on the Options screen keeps no key from acting (Esc with Exit highlighted)", STATE_OPTIONS, CHOICES, "", "",
+     {{{}, {KEY_O, KEY_ESC}}}, STATE_QUIT, CHOICES, "", false, false, "", 0},
     {"O held on the way back keeps the menu still", MENU, CHOICES, "", "",
      {{{}, {KEY_O}}, {{ESC}, {KEY_O, KEY_ESC}}, {{}, {KEY_O}}, {{}, {KEY_O}}}, MENU, CHOICES, "", false, false, "", 0},
     {"O pressed again opens it again", MENU, CHOICES, "", "",
