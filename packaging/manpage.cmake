@@ -1,6 +1,7 @@
 # Writes the manual page rotorduel.6 and its gzipped copy rotorduel.6.gz from
-# the template, with the version, the release date and the keys and pad
-# buttons as `rotorduel --help` prints them, so that the two never differ.
+# the template, with the version, the release date, and the keys and pad
+# buttons and the default coordinator as `rotorduel --help` prints them, so
+# that the two never differ.
 # Run as: cmake -DGAME=... -DTEMPLATE=... -DOUTPUT=... -DPROJECT_VERSION=...
 #               -DROTORDUEL_RELEASE_DATE=... -P manpage.cmake
 execute_process(COMMAND "${GAME}" --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
@@ -14,6 +15,11 @@ string(FIND "${help}" "\nData files" end)
 if(start EQUAL -1 OR end LESS start)
   message(FATAL_ERROR "no keys and pads in the help:\n${help}")
 endif()
+# The coordinator used unless told otherwise, as the help names it.
+if(NOT help MATCHES "instead of ([^ \n]+) or the")
+  message(FATAL_ERROR "no default coordinator in the help:\n${help}")
+endif()
+set(DEFAULT_COORDINATOR "${CMAKE_MATCH_1}")
 math(EXPR length "${end} - ${start}")
 string(SUBSTRING "${help}" ${start} ${length} CONTROLS)
 string(STRIP "${CONTROLS}" CONTROLS)

@@ -12,6 +12,8 @@
 // MatchEvents, a shown recording's matches and its end, leaving on the close
 // button or a quit signal) and by the online session (its own state while it
 // runs, the menu once it is over). The match itself only asks, in MatchEvents.
+// The Online screen is a front-end screen like Options: the loop steps and
+// draws it with the menu's routines.
 enum {
     STATE_MENU = 0,        // main menu
     STATE_ONE_PLAYER = 1,  // match against the computer pilot
@@ -20,7 +22,8 @@ enum {
     STATE_CONTROLS = 4,    // controls screen
     STATE_CREDITS = 5,     // credits screen
     STATE_QUIT = 6,        // leaving: one last menu frame, then the loop ends
-    STATE_ONLINE = 7       // an online match: waiting, connecting, playing or its last word
+    STATE_ONLINE = 7,      // an online match: waiting, connecting, playing or its last word
+    STATE_ONLINE_MENU = 8  // the Online screen: host, or type the invite code to join
 };
 
 // The play field, which is also the picture every frame is drawn as: the

@@ -1,8 +1,8 @@
 // Takes PNG pictures of the game's screens with the real game code and the
 // real datafiles: the menu and its three sub-screens, a fresh match in each
-// scene, fights, a falling helicopter, a wreck and the pause. Run it beside the
-// three datafiles, under a display (xvfb-run), with the output folder as its
-// only argument.
+// scene, fights, a falling helicopter, a wreck and the pause, and the Online
+// screen. Run it beside the three datafiles, under a display (xvfb-run), with
+// the output folder as its only argument.
 #include <allegro.h>
 #include <cairo.h>
 
@@ -170,6 +170,14 @@ int main(int argc, char** argv) {
     run_match(150);  // the wreck's rebounds die away
     draw_match(match);
     save_screen("match_wreck");
+
+    // Last, so that every picture before stays as it was: the Online
+    // screen's code field, a code half typed.
+    open_online_screen(front_end, true);
+    front_end.online.typed = "KQ7M2-XH";
+    run_menu(40);
+    draw_menu();
+    save_screen("menu_online");
 
     destroy_bitmap(buffer);
     unload_datafile(menu_assets.menu_data);

@@ -1,6 +1,6 @@
 // The command line: the options read and checked (recordings and --verify,
-// online play's --host and --join with their ports, --fullscreen and
-// --scale, and those that do not go together), the help (the usage, the
+// online play's --host, --join, --online and --coordinator, --fullscreen
+// and --scale, and those that do not go together), the help (the usage, the
 // keys and pad buttons, where the datafiles are looked for), the version,
 // usage errors on standard error, and a help or version that cannot be
 // written.
@@ -17,6 +17,7 @@
 #include "data/catalogue.h"
 #include "online/invite.h"
 #include "online/protocol.h"
+#include "online/rendezvous.h"
 #include "platform/present.h"
 #include "state.h"
 #include "version.h"
@@ -42,35 +43,49 @@ static const char KEYS_TEXT[] =
     "Keys in the menu:\n"
     "  the arrow keys move, Enter chooses, Esc goes back; on the main menu\n"
     "  Esc moves to Exit and a second Esc quits.\n"
+    "  O on the main menu opens the Online screen: H hosts a match, J joins one\n"
+    "  with the invite code typed, or pasted with Ctrl+V or Shift+Insert.\n"
     "Anywhere: F11 or Alt+Enter switches between fullscreen and a window.\n";
 
 // The usage line and the options, the start of the help and of every usage error.
 static void print_usage(FILE* out) {
     std::fprintf(out,
                  "Usage: rotorduel [--record FILE]\n"
+                 "       rotorduel --online [--record FILE]\n"
                  "       rotorduel --host [PORT] [--record FILE]\n"
+                 "       rotorduel --join CODE [--record FILE]\n"
                  "       rotorduel --join CODE@HOST[:PORT] [--record FILE]\n"
                  "       rotorduel --replay FILE [--verify]\n"
                  "       rotorduel --help | --version\n"
                  "With no option, Rotor Duel starts in an 800x600 window, or as it was last left.\n"
-                 "Any of the first three may also take --fullscreen or --scale N.\n"
+                 "Any of the first five may also take --fullscreen, --scale N and\n"
+                 "--coordinator HOST[:PORT].\n"
                  "\n"
                  "  --fullscreen       fill the screen (F11 or Alt+Enter goes back and forth)\n"
                  "  --scale N          a window N times 800x600 (1 to %d), each pixel a square\n"
                  "                     block; as large as fits when the screen is smaller\n"
+                 "  --online           open on the Online screen, ready for the invite code to\n"
+                 "                     join with (O on the menu opens it too)\n"
                  "  --host [PORT]      wait for an opponent to join an online match, on UDP port\n"
                  "                     PORT (%u unless given), with an invite code to give them;\n"
                  "                     this side flies Player 1\n"
+                 "  --join CODE        join the online match whose host shows the invite code\n"
+                 "                     CODE, met through the coordinator; this side flies Player 2\n"
                  "  --join CODE@HOST[:PORT]\n"
                  "                     join the online match HOST (a name or an IPv4 address) waits\n"
-                 "                     with, CODE the invite code it shows; this side flies Player 2\n"
+                 "                     with, CODE the invite code it shows, without the coordinator\n"
+                 "  --coordinator HOST[:PORT]\n"
+                 "                     meet by invite code through this coordinator (UDP port %u\n"
+                 "                     unless given) instead of %s or the\n"
+                 "                     settings file's \"coordinator\" line; \"none\": direct play only\n"
                  "  --record FILE      play as usual and write every match of the session to FILE\n"
                  "  --replay FILE      show the matches recorded in FILE, with their sounds; Esc leaves\n"
                  "  --verify           with --replay: run them without a window as fast as they go,\n"
                  "                     check them, and print one line per match\n"
                  "  -h, --help         print this help and exit\n"
                  "  -V, --version      print the version and exit\n",
-                 MOST_SCALE, static_cast<unsigned>(DEFAULT_PORT));
+                 MOST_SCALE, static_cast<unsigned>(DEFAULT_PORT), static_cast<unsigned>(coordinator::DEFAULT_PORT),
+                 DEFAULT_COORDINATOR);
 }
 
 // The whole help: usage, keys, pads, and the three datafiles' full paths.
@@ -116,7 +131,7 @@ static int finish_answer(const char* what, bool stdout_closed) {
 }
 
 // The long options, numbered past the letters of the short ones.
-enum { RECORD = 1000, REPLAY, VERIFY, HOST, JOIN, FULLSCREEN, SCALE };
+enum { RECORD = 1000, REPLAY, VERIFY, HOST, JOIN, ONLINE, COORDINATOR, FULLSCREEN, SCALE };
 
 static const option LONG_OPTIONS[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -126,6 +141,8 @@ static const option LONG_OPTIONS[] = {
     {"verify", no_argument, nullptr, VERIFY},
     {"host", optional_argument, nullptr, HOST},
     {"join", required_argument, nullptr, JOIN},
+    {"online", no_argument, nullptr, ONLINE},
+    {"coordinator", required_argument, nullptr, COORDINATOR},
     {"fullscreen", no_argument, nullptr, FULLSCREEN},
     {"scale", required_argument, nullptr, SCALE},
     {nullptr, 0, nullptr, 0},
@@ -145,7 +162,8 @@ static int refuse_option(char** argv) {
     const char* given = argv[optind - 1];
     if (optopt == RECORD || optopt == REPLAY)  // given without its file name
         return usage_error(std::string("'") + given + "' needs a file name");
-    if (optopt == JOIN) return usage_error("'--join' needs a host");
+    if (optopt == JOIN) return usage_error("'--join' needs an invite code");
+    if (optopt == COORDINATOR) return usage_error("'--coordinator' needs HOST[:PORT] or none");
     if (optopt == SCALE) return usage_error("'--scale' needs a number");
     if (given[0] == '-' && given[1] == '-')  // a long option, or one given a value it does not take
         return usage_error(std::string("unknown option '") + given + "'");
@@ -172,8 +190,16 @@ static int take_option(int choice, int argc, char** argv, Options& options, Aske
         else if (optind < argc && argv[optind][0] != '-') asked.host_port = argv[optind++];
         if (optarg && asked.host_port.empty()) return usage_error("'--host=' needs a port");
     } else if (choice == JOIN) {
-        if (optarg[0] == '\0') return usage_error("'--join' needs a host");
+        if (optarg[0] == '\0') return usage_error("'--join' needs an invite code");
         options.join = optarg;
+    } else if (choice == ONLINE) {
+        options.online = true;
+    } else if (choice == COORDINATOR) {
+        CoordinatorAddress address;
+        std::string error;
+        if (std::string(optarg) != "none" && !parse_coordinator(optarg, address, error))
+            return usage_error("'--coordinator': " + error);
+        options.coordinator = optarg;
     } else if (choice == FULLSCREEN) {
         options.fullscreen = true;
     } else if (choice == SCALE) {
@@ -198,6 +224,22 @@ static int settle_port(Options& options, const std::string& host_port) {
     return START_THE_GAME;
 }
 
+// A --join that is neither an invite code alone nor CODE@HOST[:PORT]: a
+// usage error's status; START_THE_GAME when it is one of the two. A text
+// with a colon was meant as an address, and is told what is wrong with it.
+static int check_join(const std::string& join) {
+    std::string code, error;
+    const bool address = join.find('@') != std::string::npos || join.find(':') != std::string::npos;
+    if (!address) {
+        if (read_invite_code(join, code)) return START_THE_GAME;
+        return usage_error("'--join' takes an invite code (ten letters and digits) or CODE@HOST[:PORT], not '" +
+                           short_text(join) + "'");
+    }
+    JoinTarget target;
+    if (!parse_join_target(join, target, error)) return usage_error(error);
+    return START_THE_GAME;
+}
+
 // Options that do not go together, a usage error's status; START_THE_GAME
 // when they all do.
 static int check_together(const Options& options) {
@@ -207,11 +249,13 @@ static int check_together(const Options& options) {
         return usage_error("'--record' and '--replay' cannot be used together");
     if (options.host && !options.join.empty())
         return usage_error("'--host' and '--join' cannot be used together");
+    if (options.online && (options.host || !options.join.empty() || !options.replay.empty()))
+        return usage_error(std::string("'--online' and '") +
+                           (options.host ? "--host" : options.join.empty() ? "--replay" : "--join") +
+                           "' cannot be used together");
     if ((options.host || !options.join.empty()) && !options.replay.empty())
         return usage_error(std::string("'") + (options.host ? "--host" : "--join") + "' and '--replay' cannot be used together");
-    JoinTarget target;
-    std::string join_error;
-    if (!options.join.empty() && !parse_join_target(options.join, target, join_error)) return usage_error(join_error);
+    if (!options.join.empty()) return check_join(options.join);
     return START_THE_GAME;
 }
 

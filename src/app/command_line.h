@@ -1,8 +1,9 @@
 // The command line: --help and --version answer on the terminal and end the
 // program before Allegro or the display is touched; --record, --replay and
 // --verify say what the game does with recordings, --host and --join start
-// an online match, --fullscreen and --scale choose the display; with no
-// option the game runs. Options holds what they ask.
+// an online match and --online opens the Online screen, --coordinator names
+// where invite codes meet, --fullscreen and --scale choose the display; with
+// no option the game runs. Options holds what they ask.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +18,9 @@ struct Options {
     std::string replay;      // --replay FILE: the matches recorded in FILE are shown instead of the menu
     bool verify = false;     // --verify (with --replay): they are run and checked without a window
     bool host = false;       // --host [PORT]: wait for an opponent to join an online match
-    std::string join;        // --join CODE@HOST[:PORT], whole: join the online match HOST waits with
+    std::string join;        // --join CODE or CODE@HOST[:PORT], whole: join the match of that code
+    bool online = false;     // --online: open on the Online screen's code field
+    std::string coordinator; // --coordinator HOST[:PORT], or "none"; "" when not given
     uint16_t port = 0;       // the port of --host; the default port when none is given
     bool fullscreen = false; // --fullscreen: start fullscreen
     int scale = 0;           // --scale N: a window N times the field's size; 0 when not given

@@ -9,10 +9,12 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 
 #include "dogfight/match_input.h"
 #include "menu/menu.h"
+#include "online/invite.h"
 #include "online/online.h"
 #include "platform/pads.h"
 #include "platform/present.h"
@@ -117,6 +119,30 @@ static void play_match_step(Loop& loop, Match& match) {
     loop.picture_kept = was_paused && match.paused && in_match(GameState) && match.match_steps == steps_before + 1;
 }
 
+// The session the Online screen asked for, begun, through the run's
+// coordinator: hosting, or joining by the code typed, written as the host
+// shows it. A text that is no invite code leaves the screen up, saying so.
+static void take_online_request(Loop& loop) {
+    OnlineScreen& screen = front_end.online;
+    const OnlineRequest asked = screen.request;
+    screen.request = OnlineRequest();
+    OnlineStart start;
+    start.host = asked.host;
+    start.coordinator = loop.coordinator;
+    if (asked.host) {
+        std::fprintf(stderr, "rotorduel: hosting a match from the Online screen\n");
+    } else {
+        std::string code;
+        if (!read_invite_code(asked.code, code)) {
+            refuse_online_code(screen);
+            return;
+        }
+        start.join = code.substr(0, INVITE_CODE_LENGTH / 2) + "-" + code.substr(INVITE_CODE_LENGTH / 2);
+        std::fprintf(stderr, "rotorduel: joining by code %s\n", start.join.c_str());
+    }
+    begin_online(start, &loop.recorder);
+}
+
 // One logic step of the current state, with the pads read first (when there
 // are any). A match state first sets up its match when one was just started;
 // the main menu first lays itself out at start-up.
@@ -134,6 +160,7 @@ void logic_step(Loop& loop, Match& match) {
             reset_pending = false;
         }
         update_menu();
+        if (front_end.online.request.wanted) take_online_request(loop);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <string>
 
 #include "app/playback.h"
 #include "dogfight/match.h"
@@ -60,11 +61,14 @@ struct Loop {
     Recorder recorder;             // the session's recording, when --record asked for one
     Playback playback;             // the recording being shown (--replay), if one is
     DisplayKeys display_keys;      // F11 and Alt+Enter
+    std::string coordinator;       // HOST[:PORT] of the coordinator the Online screen's sessions use; "": none
 };
 
 // One logic step for the current GameState: the pads read, then the pending
 // match or menu reset and the state's own step; while a recording is shown,
-// its next step instead.
+// its next step instead. A session the Online screen asked for in a front-end
+// step begins in that step: hosting on the default port, or joining by the
+// code typed, which the screen is told is no invite code when it is not.
 void logic_step(Loop& loop, Match& match);
 
 // Runs one logic step for every pending timer tick, consuming the ticks;

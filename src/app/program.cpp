@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "data/assets.h"
+#include "menu/menu.h"
 #include "online/online.h"
 
 Match match;  // kept while the menu shows
@@ -57,12 +58,15 @@ int run_game(const Options& options) {
     bool recording_written = true;
     try {
         start_up(display, match, the_loop.heard);
+        the_loop.coordinator = choose_coordinator(options, display);
         if (!options.replay.empty()) show_recording(std::move(recorded));
+        if (options.online) open_online_screen(front_end, true);
         if (options.host || !options.join.empty()) {
             OnlineStart start;
             start.host = options.host;
             start.join = options.join;
             start.port = options.port;
+            start.coordinator = the_loop.coordinator;
             begin_online(start, &the_loop.recorder);
         }
         main_loop(the_loop, match);

@@ -1,7 +1,8 @@
 // The program's start-up and shutdown: the remembered display and the one
-// the options ask for, Allegro and the reasons it may not start, the devices
-// and the window in their order, the data and a first match and menu, the
-// windowless start of --verify, and the shutdown after the main loop.
+// the options ask for, the coordinator the run uses, Allegro and the reasons
+// it may not start, the devices and the window in their order, the data and
+// a first match and menu, the windowless start of --verify, and the
+// shutdown after the main loop.
 #include "app/startup.h"
 
 #include <X11/Xlib.h>
@@ -17,6 +18,7 @@
 #include "app/loop.h"
 #include "data/assets.h"
 #include "menu/menu.h"
+#include "online/rendezvous.h"
 #include "platform/allegro_config.h"
 #include "platform/pads.h"
 #include "platform/present.h"
@@ -45,6 +47,20 @@ DisplaySettings choose_display(const Options& options) {
     if (options.fullscreen) wanted.fullscreen = true;
     if (wanted.scale != remembered.scale || wanted.fullscreen != remembered.fullscreen) remember_settings(wanted);
     return wanted;
+}
+
+std::string choose_coordinator(const Options& options, const DisplaySettings& remembered) {
+    std::string chosen = options.coordinator.empty() ? remembered.coordinator : options.coordinator;
+    CoordinatorAddress address;
+    std::string error;
+    if (options.coordinator.empty() && !chosen.empty() && chosen != "none" &&
+        !parse_coordinator(chosen, address, error)) {
+        std::fprintf(stderr, "rotorduel: %s: coordinator: %s; %s is used\n", settings_path().c_str(), error.c_str(),
+                     DEFAULT_COORDINATOR);
+        chosen.clear();
+    }
+    if (chosen.empty()) return DEFAULT_COORDINATOR;
+    return chosen == "none" ? "" : chosen;
 }
 
 // Xlib calls this when the connection to the display is gone. Nothing can be

@@ -14,6 +14,13 @@
 // (a scale asks for a window); a change is remembered for the next run.
 DisplaySettings choose_display(const Options& options);
 
+// The coordinator the run's invite codes go through, as HOST[:PORT], or ""
+// for none: --coordinator when given, else the settings file's line, else
+// DEFAULT_COORDINATOR; "none" in either place means none. A settings line
+// that is no coordinator's address is passed over with a warning on
+// standard error.
+std::string choose_coordinator(const Options& options, const DisplaySettings& remembered);
+
 // Everything before the main loop: Allegro, the data files' check, keyboard,
 // pads, timer, sound, window shown as display asks, back buffer, then the
 // data and a first match (seeded from the clock) and menu, with what that

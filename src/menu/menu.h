@@ -7,6 +7,7 @@
 
 #include "data/assets.h"
 #include "dogfight/sky.h"
+#include "menu/online_screen.h"
 #include "state.h"
 
 constexpr int MENU_ITEM_COUNT = 6;    // selectable pictures of the main menu, 3 columns x 2 rows
@@ -64,7 +65,8 @@ struct FrontEnd {
     int menu_cloud_count = MENU_CLOUD_SLOTS;  // clouds in use; never changes
     int menu_selection = MENU_START_ITEM;     // highlighted item, 0 to 5
     float credits_angle = 0;                  // spin of the Credits picture, 256 units a turn; only grows
-    bool menu_keys_released = false;          // all six menu keys up since the last handled one; false at start-up
+    bool menu_keys_released = false;          // every menu key up since the last handled one; false at start-up
+    OnlineScreen online;                      // the Online screen, opened from the menu with O
 };
 
 // The program's one front end and the pictures it is drawn from. They stay
@@ -85,7 +87,8 @@ void unload_menu_data();
 // Layout (layout.cpp): lays the front end out afresh; its clouds draw from random.
 void reset_menu(Random& random);
 
-// The logic step (step.cpp): the menu keys, then the clouds and the angles.
+// The logic step (step.cpp): the menu keys (on the Online screen, its own,
+// online_screen.cpp), then the clouds and the angles.
 void update_menu();
 void menu_input();
 

@@ -1,6 +1,6 @@
 // The front end's drawing: the main menu, the Options, Controls and Credits
-// screens and the screens that only show a message, all over the shared
-// background, clouds and title.
+// screens and the screens that only show a message (the Online screen is
+// one), all over the shared background, clouds and title.
 #include "menu/menu.h"
 
 #include <algorithm>
@@ -134,6 +134,10 @@ void draw_menu() {
         scratch.credits_turned = create_bitmap(250, 220);
     }
     const FrontEnd& menu = front_end;
+    if (GameState == STATE_ONLINE_MENU) {
+        draw_message_screen(online_screen_lines(menu.online));
+        return;
+    }
     draw_backdrop(menu);
 
     switch (GameState) {

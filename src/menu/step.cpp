@@ -1,6 +1,6 @@
 // The front end's logic step: the six menu keys (and the pads' directions and
-// first two buttons, which stand for them), the drifting clouds and the
-// spinning rotors and Credits picture.
+// first two buttons, which stand for them) and O for the Online screen, the
+// drifting clouds and the spinning rotors and Credits picture.
 #include "menu/menu.h"
 
 #include "platform/pads.h"
@@ -18,13 +18,15 @@ static bool menu_right() { return key[KEY_RIGHT] || any_pad(&Pad::right); }
 static bool menu_enter() { return key[KEY_ENTER] || any_pad(&Pad::choose); }
 static bool menu_esc() { return key[KEY_ESC] || any_pad(&Pad::cancel); }
 
-// Whether any of the six keys the menu reads is down, on the keyboard or a
+// Whether any of the keys the menu reads is down, on the keyboard or a
 // pad. A pad's Back counts too: it leaves a match as Esc does, and like Esc
 // held on the way out it keeps the menu still until it is let go, so that a
-// match chosen meanwhile is not left again at once.
+// match chosen meanwhile is not left again at once. O counts as well on the
+// main menu, the one screen it acts on, so that one held on the way back from
+// the Online screen does not open it again.
 static bool any_menu_key_down() {
     return menu_up() || menu_down() || menu_left() || menu_right() || menu_enter() || menu_esc() ||
-           any_pad(&Pad::back);
+           any_pad(&Pad::back) || (GameState == STATE_MENU && key[KEY_O]);
 }
 
 // The arrows, on the main menu only: each moves the highlight over the grid
@@ -54,14 +56,26 @@ static void move_highlight(FrontEnd& menu) {
 }
 
 // Handles the menu keys, one action per press: moves the highlight over the
-// grid, opens the sub-screens, starts matches and ends the game. A pad's
-// stand-ins share the one latch with the keys.
+// grid, opens the sub-screens and the Online screen, starts matches and ends
+// the game. A pad's stand-ins share the one latch with the keys. The Online
+// screen reads its own keys.
 void menu_input() {
     FrontEnd& menu = front_end;
+    if (GameState == STATE_ONLINE_MENU) {
+        online_screen_input(menu);
+        return;
+    }
     if (!any_menu_key_down())
         menu.menu_keys_released = true;
     if (!menu.menu_keys_released)
         return;
+
+    // O on the main menu opens the Online screen; the other keys of this step wait.
+    if (GameState == STATE_MENU && key[KEY_O]) {
+        open_online_screen(menu, false);
+        menu.menu_keys_released = false;
+        return;
+    }
 
     if (GameState == STATE_MENU) move_highlight(menu);
 

@@ -55,6 +55,12 @@ static bool read_line(const std::string& line, DisplaySettings& settings, std::s
             return false;
         }
         settings.scale = value[0] - '0';
+    } else if (name == "coordinator") {
+        if (value.empty()) {
+            why = "coordinator must be HOST[:PORT] or none, not empty";
+            return false;
+        }
+        settings.coordinator = value;
     }
     return true;  // a name from a later version: passed over
 }
@@ -173,7 +179,8 @@ bool write_settings(const std::string& path, const DisplaySettings& settings, st
     if (!make_folders(path, error)) return false;
     const std::string text = std::string("# Rotor Duel's display settings, written by the game.\n") +
                              "fullscreen = " + (settings.fullscreen ? "yes" : "no") + "\n" +
-                             "scale = " + std::to_string(settings.scale) + "\n";
+                             "scale = " + std::to_string(settings.scale) + "\n" +
+                             (settings.coordinator.empty() ? "" : "coordinator = " + settings.coordinator + "\n");
     const std::string target = final_target(path);
     // Only a regular file is replaced: never a device, a FIFO or a folder a link leads to.
     struct stat info;

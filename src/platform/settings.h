@@ -10,10 +10,16 @@
 #include <string>
 
 // What the player chose for the picture: fullscreen or a window, and how many
-// times the field's size the window is. Remembered between runs.
+// times the field's size the window is. Remembered between runs. The file's
+// "coordinator" line (written by the player, never by the game) comes along,
+// so that the game writes it back as it was when it remembers the display.
 struct DisplaySettings {
     bool fullscreen = false;
-    int scale = 1;  // 1 to MOST_SCALE
+    int scale = 1;            // 1 to MOST_SCALE
+    std::string coordinator;  // the "coordinator" line's value as written ("none", HOST[:PORT]); "" without one
+
+    DisplaySettings() = default;
+    DisplaySettings(bool fullscreen_, int scale_) : fullscreen(fullscreen_), scale(scale_) {}
 };
 
 constexpr int MOST_SCALE = 8;  // the largest --scale; 6400x4800 already outgrows any screen
@@ -27,7 +33,8 @@ std::string settings_path();
 // defaults and says nothing. A damaged one (a line that is not `name =
 // value`, a value out of range, a file too long to be ours) leaves the
 // defaults, and warning says what is wrong; names the game does not know are
-// passed over. Returns whether the file was read.
+// passed over. The coordinator's value is taken as it stands (the program
+// reads it), but it may not be empty. Returns whether the file was read.
 bool read_settings(const std::string& path, DisplaySettings& settings, std::string& warning);
 
 // Writes settings to path (to the file it names, when it is a symlink),

@@ -1,11 +1,13 @@
 // The main loop: pending ticks become logic steps of the right screen, every
 // one of them before the frame, and the frame comes from the right screen; a
-// pass draws only when a step ran, besides the game's first frame and its last.
+// pass draws only when a step ran, besides the game's first frame and its last;
+// and the Online screen's request for a session is taken in its own step.
 #include <atomic>
 #include <cctype>
 #include <string>
 #include <thread>
 
+#include "online/online.h"
 #include "program_fixture.h"
 
 namespace {
@@ -32,6 +34,7 @@ const DispatchCase dispatch_cases[] = {
     {"options screen never resets the menu", STATE_OPTIONS, true, 2, 2, 100, 4, true},
     {"controls screen never resets the menu", STATE_CONTROLS, true, 2, 2, 100, 4, true},
     {"credits screen never resets the menu", STATE_CREDITS, true, 2, 2, 100, 4, true},
+    {"the Online screen never resets the menu", STATE_ONLINE_MENU, true, 2, 2, 100, 4, true},
     {"leaving runs menu steps", STATE_QUIT, true, 2, 2, 100, 4, true},
     {"match against the computer just chosen starts afresh", STATE_ONE_PLAYER, true, 5, 0, 5, 4, false},
     {"two-player match just chosen starts afresh", STATE_TWO_PLAYER, true, 5, 0, 5, 4, false},
@@ -493,4 +496,48 @@ TEST_F(FrameTest, TicksAddedFromOtherThreadsDuringStepsAreEachRunOnce) {
         EXPECT_EQ(tick_count.load(), 0);
     }
     EXPECT_EQ(menu_steps_since(angle_before), rounds * 2 * per_thread);
+}
+
+// The Online screen's request is taken in the step that made it: a code
+// that is no invite code leaves the screen up, saying so; an invite code
+// begins the session, said on standard error as the host shows codes.
+struct RequestCase {
+    const char* situation;
+    const char* typed;       // the code field as asked with
+    int state_after;         // GameState after the step
+    bool refused;            // the screen says the text is no code
+    const char* said;        // what standard error must start with ("" for nothing)
+};
+
+const RequestCase request_cases[] = {
+    {"a word", "HELLO", STATE_ONLINE_MENU, true, ""},
+    {"nine characters", "KQ7M2-XHD3", STATE_ONLINE_MENU, true, ""},
+    {"a letter not in codes", "KQ7M2-XHD3O", STATE_ONLINE_MENU, true, ""},
+    {"nothing", "", STATE_ONLINE_MENU, true, ""},
+    {"a code with its dash", "KQ7M2-XHD3A", STATE_ONLINE, false, "rotorduel: joining by code KQ7M2-XHD3A\n"},
+    {"a code with blanks and no dash", " KQ7M2 XHD3A ", STATE_ONLINE, false,
+     "rotorduel: joining by code KQ7M2-XHD3A\n"},
+};
+
+TEST_F(FrameTest, TheOnlineScreensRequestIsTakenInItsStep) {
+    for (const RequestCase& c : request_cases) {
+        SCOPED_TRACE(c.situation);
+        open_online_screen(front_end, true);
+        front_end.online.typed = c.typed;
+        front_end.online.request.wanted = true;
+        front_end.online.request.code = c.typed;
+        testing::internal::CaptureStderr();
+        logic_step();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(GameState, c.state_after);
+        EXPECT_FALSE(front_end.online.request.wanted) << "the request is taken once";
+        EXPECT_EQ(front_end.online.refused, c.refused);
+        EXPECT_EQ(said.substr(0, std::string(c.said).size()), c.said);
+        if (!*c.said) {
+            EXPECT_EQ(said, "");
+        }
+        end_online();
+        front_end.online = OnlineScreen();
+        GameState = STATE_MENU;
+    }
 }

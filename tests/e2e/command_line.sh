@@ -3,8 +3,9 @@
 # standard output and end with status 0 (1, with the reason on standard
 # error, when that cannot be written); an unknown option or a stray argument
 # prints what is wrong and the usage on standard error and ends with status
-# 2; the game without a display, or with Allegro configured for a system
-# driver without a window, says so on standard error. No X server is
+# 2, while every form of the online options is taken; the game without a
+# display, or with Allegro configured for a system driver without a window,
+# says so on standard error. No X server is
 # started: DISPLAY is unset throughout.
 # Usage: bash command_line.sh BUILD_DIR SOURCE_DIR
 set -uo pipefail
@@ -34,12 +35,18 @@ for option in --version -V; do
   [ -z "$err" ] || fail "$option wrote on standard error: $err"
 done
 
+# The coordinator used unless told otherwise, as the source names it once.
+default_coordinator=$(sed -n 's/^constexpr const char\* DEFAULT_COORDINATOR = "\(.*\)";$/\1/p' "$2/src/online/rendezvous.h")
+[ -n "$default_coordinator" ] || fail "no DEFAULT_COORDINATOR in $2/src/online/rendezvous.h"
+
 for option in --help -h --he; do
   run $option
   [ "$status" = 0 ] || fail "$option: status $status"
   [ -z "$err" ] || fail "$option wrote on standard error: $err"
   for text in "Usage: rotorduel [--record FILE]" "rotorduel --replay FILE [--verify]" "--version" \
               "--join CODE@HOST[:PORT]" "invite code" "Keys in a match:" \
+              "--join CODE " "--online " "--coordinator HOST[:PORT]" "\"none\": direct play only" \
+              "instead of $default_coordinator " "O on the main menu opens the Online screen" \
               "Enter, Space or Right Ctrl fires" "Left Ctrl or Left Shift fires" "F6 restarts" \
               "Keys in the menu:" "Pads (" "Start pauses" \
               "  $build/Graphics.dat" "  $build/Sfx.dat" "  $build/Menu Graphics.dat"; do
@@ -86,6 +93,39 @@ extra|extra
 --join ABCDE-FGHJK@::1|::1
 --join ABCDE-FGHJK@[::1]:5000|[::1]:5000
 --join abcde-fghjk@host:99999|99999
+--join ABCDE-FGHJ|ABCDE-FGHJ
+--join localhost|localhost
+--join ABCDE-FGHJK-M|ABCDE-FGHJK-M
+--join=|--join
+--online extra|extra
+--online --host|--online
+--online --join ABCDE-FGHJK|--online
+--online --replay b.rdr|--online
+--coordinator|--coordinator
+--coordinator=|--coordinator
+--coordinator host:0|0
+--coordinator host:port|port
+--coordinator ::1|::1
+--coordinator [::1]:5000|[::1]:5000
+--coordinator host@example|host@example
+--coordinator 127.0.0.1:5000 extra|extra
+CASES
+
+# What is taken: each line's arguments pass the command line, and the game,
+# without a display, ends where it would open its window (status 1).
+mkdir -p "$work/home"
+while read -r args; do
+  # shellcheck disable=SC2086
+  (cd "$work" && HOME=$work/home "$game" $args > "$work/out" 2> "$work/err" < /dev/null); status=$?
+  err=$(cat "$work/err")
+  [ "$status" = 1 ] || fail "'$args': status $status, not 1: $err"
+  [[ $err == *"cannot open the game window"* && $err != *Usage* ]] || fail "'$args' was not taken: $err"
+done <<'CASES'
+--join abcde-fghjk --coordinator none
+--join ABCDEFGHJK --coordinator 127.0.0.1
+--join abcde-fghjk@127.0.0.1:5000 --coordinator=localhost:27970
+--online --coordinator none
+--online --record game.rdr --coordinator 127.0.0.1:1
 CASES
 
 # An overlong host name is cut to fit one short line, and said so.

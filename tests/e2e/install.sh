@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs the game into a temporary prefix, checks the installed layout (the
 # launcher, the game beside its datafiles, a desktop entry that validates and
-# starts the launcher, the AppStream metadata, the manual page, the icon at
-# every size, the copyright and changelog), and starts the installed launcher
-# from an unrelated folder: the game must find its datafiles beside itself,
-# show its window, and quit on Esc Esc.
+# starts the launcher, with its actions to host and to join, the AppStream
+# metadata, the manual page, the icon at every size, the copyright and
+# changelog), and starts the installed launcher from an unrelated folder: the
+# game must find its datafiles beside itself, show its window, and quit on
+# Esc Esc; the join action opens it on the Online screen.
 # Usage: bash install.sh BUILD_DIR SOURCE_DIR   (runs on an X server of its own)
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -39,6 +40,27 @@ grep -qx "Exec=$prefix/games/rotorduel" "$desktop" \
   || e2e_fail "the desktop entry does not start the launcher: $(cat "$desktop")"
 grep -qx "Icon=rotorduel" "$desktop" || e2e_fail "the desktop entry names no rotorduel icon"
 desktop-file-validate "$desktop" || e2e_fail "the desktop entry does not validate"
+# Its two actions: hosting, and the Online screen's code field.
+for action in "host|Host an online match|--host" "join|Join an online match|--online"; do
+  IFS='|' read -r id name args <<< "$action"
+  sed -n "/^\[Desktop Action $id\]/,/^\[/p" "$desktop" > "$E2E_WORK/action-$id"
+  grep -qx "Name=$name" "$E2E_WORK/action-$id" && grep -qx "Exec=$prefix/games/rotorduel $args" "$E2E_WORK/action-$id" \
+    && grep -qE "^Actions=(.*;)?$id;" "$desktop" || e2e_fail "the desktop entry has no action '$name': $(cat "$desktop")"
+done
 
 e2e_play_and_quit "$prefix/games/rotorduel" "the installed game"
-echo "installed game started from elsewhere and quit cleanly"
+
+# The join action, as a desktop starts it: the Online screen's field, not
+# the menu; Esc twice goes back to the menu, where Esc Esc quits.
+join_action=$(sed -n 's/^Exec=//p' "$E2E_WORK/action-join")
+printf '#!/bin/sh\nexec %s\n' "$join_action" > "$E2E_WORK/join-action"
+chmod +x "$E2E_WORK/join-action"
+e2e_start_game "$E2E_WORK/join-action"
+e2e_wait_pixel isnt 30 560 "srgb(0,0,0)"
+e2e_shot field
+for i in 0 1 2 3 4 5; do e2e_gold_on field $i && e2e_fail "the join action opened the menu, not the Online screen"; done
+e2e_press Escape 0.12
+e2e_press Escape 0.12
+e2e_wait_until 10 menu e2e_gold_on menu 2 || e2e_fail "Esc Esc from the join action's screen did not reach the menu"
+e2e_quit_from_menu "the menu after the join action"
+echo "installed game started from elsewhere and quit cleanly; its desktop actions host and open the Online screen"

@@ -3,7 +3,8 @@
 # of the window, and stop it cleanly whatever happens. Sourced, not run.
 #
 # A script calls e2e_setup NAME BUILD_DIR first, which starts a virtual X
-# server for the script alone (Xvfb must be installed). Afterwards:
+# server for the script alone (Xvfb must be installed) and gives the games a
+# settings file without a coordinator. Afterwards:
 #   $DISPLAY         that X server
 #   $E2E_WORK        scratch folder (removed at exit unless the test failed)
 #   $E2E_GAME_PID    the running game, once e2e_start_game has run
@@ -34,6 +35,11 @@ e2e_setup() {
   E2E_FAILDIR=$E2E_BUILD/e2e-failures/$E2E_NAME
   E2E_FAILED=0
   mkdir -p "$E2E_WORK/home" "$E2E_WORK/run"
+  # The games' settings name no coordinator, so that no game a test starts
+  # ever looks beyond the machine for one; a script that wants one (on the
+  # loopback) sets E2E_COORDINATOR to its HOST:PORT before e2e_setup.
+  mkdir -p "$E2E_WORK/home/.config/rotorduel"
+  echo "coordinator = ${E2E_COORDINATOR:-none}" > "$E2E_WORK/home/.config/rotorduel/settings.conf"
   trap e2e_cleanup EXIT
   trap 'e2e_fail "interrupted"' INT TERM
   [ -x "$E2E_GAME" ] || e2e_fail "no game at $E2E_GAME (build it first)"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package: CPack builds it from this build (as `make package`
 # does, into a scratch folder); lintian finds no error and no warning; its
-# desktop entry and AppStream metadata pass their validators, alone and
-# together in the unpacked tree; it holds
+# desktop entry (with its host and join actions) and AppStream metadata pass
+# their validators, alone and together in the unpacked tree; it holds
 # exactly the files `cmake --install` (what `make install` runs) installs;
 # unpacked with dpkg -x, its launcher answers --help with no display, and
 # started from another folder it shows the game with its icon and quits on
@@ -45,6 +45,10 @@ desktop-file-validate "$root/usr/share/applications/$app_id.desktop" \
   || e2e_fail "the desktop entry does not validate"
 grep -qx "Exec=/usr/games/rotorduel" "$root/usr/share/applications/$app_id.desktop" \
   || e2e_fail "the desktop entry does not start /usr/games/rotorduel"
+for args in --host --online; do
+  grep -qx "Exec=/usr/games/rotorduel $args" "$root/usr/share/applications/$app_id.desktop" \
+    || e2e_fail "the desktop entry has no action starting /usr/games/rotorduel $args"
+done
 appstreamcli validate --no-net "$root/usr/share/metainfo/$app_id.metainfo.xml" > "$E2E_WORK/appstream.log" 2>&1 \
   || e2e_fail "the AppStream metadata does not validate: $(cat "$E2E_WORK/appstream.log")"
 appstreamcli validate-tree --no-net "$root" > "$E2E_WORK/appstream-tree.log" 2>&1 \

@@ -50,8 +50,10 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        // No coordinator: the test's game meets nobody beyond the loopback.
         char* argv[] = {const_cast<char*>(game.c_str()), const_cast<char*>("--host"),
-                        const_cast<char*>(port_text.c_str()), nullptr};
+                        const_cast<char*>(port_text.c_str()), const_cast<char*>("--coordinator"),
+                        const_cast<char*>("none"), nullptr};
         if (posix_spawn(&pid_, game.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = 0;
         posix_spawn_file_actions_destroy(&actions);
     }

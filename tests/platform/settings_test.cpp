@@ -1,11 +1,13 @@
-// The display settings file: where it lives, what it reads and refuses,
-// that writing it never leaves a half-written file in its place, and what
-// becomes of every kind of path it may find: links, planted links, FIFOs,
-// devices, folders, unreadable files and read-only folders.
+// The display settings file (and the coordinator line it keeps): where it
+// lives, what it reads and refuses, that writing it never leaves a
+// half-written file in its place, and what becomes of every kind of path it
+// may find: links, planted links, FIFOs, devices, folders, unreadable files
+// and read-only folders.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -76,7 +78,7 @@ TEST(SettingsPath, FollowsXdgConfigHomeThenHome) {
 TEST(Settings, WrittenSettingsReadBackAndFoldersAreMade) {
     ScratchDir dir("settings");
     const std::string path = dir.file("a/b/rotorduel/settings.conf");
-    for (const DisplaySettings wanted : {DisplaySettings{true, 3}, DisplaySettings{false, 1}, DisplaySettings{false, 8}}) {
+    for (const DisplaySettings& wanted : {DisplaySettings{true, 3}, DisplaySettings{false, 1}, DisplaySettings{false, 8}}) {
         std::string error;
         ASSERT_TRUE(write_settings(path, wanted, error)) << error;
         DisplaySettings read{!wanted.fullscreen, 5};
@@ -143,6 +145,59 @@ TEST(Settings, ReadsGoodFilesAndIgnoresDamagedOnesWithAWarning) {
         } else {
             EXPECT_NE(warning.find(c.warning), std::string::npos) << warning;
             EXPECT_EQ(warning.find(path), 0u) << warning;  // says which file
+        }
+    }
+}
+
+// The "coordinator" line, which the player writes: taken as it stands (the
+// program reads the address), refused only when empty, and written back
+// unchanged beside the display choices the game writes.
+struct CoordinatorLineCase {
+    const char* situation;
+    const char* text;
+    bool read;
+    const char* coordinator;  // what it says, when read
+};
+
+const CoordinatorLineCase coordinator_line_cases[] = {
+    {"an address", "fullscreen = no\ncoordinator = 127.0.0.1:27970\nscale = 2\n", true, "127.0.0.1:27970"},
+    {"none", "coordinator = none\n", true, "none"},
+    {"blanks around it", "  coordinator=  coord.example.org \r\n", true, "coord.example.org"},
+    {"taken as it stands, for the program to judge", "coordinator = a b:c\n", true, "a b:c"},
+    {"no line", "scale = 3\n", true, ""},
+    {"empty", "scale = 3\ncoordinator =\n", false, ""},
+};
+
+TEST(Settings, TheCoordinatorLineIsReadAsItStandsAndWrittenBack) {
+    ScratchDir dir("settings");
+    const std::string path = dir.file("rotorduel/settings.conf");
+    std::string error, warning;
+    ASSERT_TRUE(write_settings(path, DisplaySettings{}, error)) << error;
+    for (const CoordinatorLineCase& c : coordinator_line_cases) {
+        SCOPED_TRACE(c.situation);
+        write_file(path, c.text);
+        DisplaySettings read;
+        EXPECT_EQ(read_settings(path, read, warning), c.read);
+        EXPECT_EQ(read.coordinator, c.coordinator);
+        if (!c.read) {
+            EXPECT_NE(warning.find(":2: coordinator must be HOST[:PORT] or none"), std::string::npos) << warning;
+            continue;
+        }
+        // The display changed (F11) and written: the line comes back as it was.
+        read.fullscreen = !read.fullscreen;
+        ASSERT_TRUE(write_settings(path, read, error)) << error;
+        const std::string written = read_file(path);
+        const size_t lines = std::count(written.begin(), written.end(), '\n');
+        DisplaySettings back;
+        EXPECT_TRUE(read_settings(path, back, warning)) << warning;
+        EXPECT_EQ(back.coordinator, c.coordinator);
+        EXPECT_EQ(back.fullscreen, read.fullscreen);
+        if (*c.coordinator) {
+            EXPECT_NE(written.find(std::string("\ncoordinator = ") + c.coordinator + "\n"), std::string::npos) << written;
+            EXPECT_EQ(lines, 4u) << written;
+        } else {
+            EXPECT_EQ(written.find("coordinator"), std::string::npos) << "no line is made up: " << written;
+            EXPECT_EQ(lines, 3u) << written;
         }
     }
 }
