@@ -112,6 +112,7 @@ struct Session {
     bool first_step_said = false;    // joining by code: the time to the first step said on stderr
     std::string path_label;          // how the path goes, shown as the match begins
     bool meeting_failure_said = false;  // hosting: the coordinator's failure said on stderr
+    bool keys_up_since_end = false;  // Esc and Enter both up since the session ended
 };
 
 // The one online session, kept by this file: the program's loop calls
@@ -781,7 +782,11 @@ void begin_online(const OnlineStart& start, Recorder* recorder) {
 void online_step() {
     Session& s = session;
     if (s.phase == Phase::ended) {
-        if (key[KEY_ESC] || key[KEY_ENTER] || now_ms() - s.ended_ms > MESSAGE_SHOWN_MS) GameState = STATE_MENU;
+        // Esc or Enter takes the player back, pressed afresh: the key that
+        // asked for the session may still be down when it ends at once.
+        const bool pressed = key[KEY_ESC] || key[KEY_ENTER];
+        if (!pressed) s.keys_up_since_end = true;
+        if ((pressed && s.keys_up_since_end) || now_ms() - s.ended_ms > MESSAGE_SHOWN_MS) GameState = STATE_MENU;
         return;
     }
     if (key[KEY_ESC] && s.phase != Phase::playing) {

@@ -24,10 +24,10 @@ std::string notice_text(Notice notice) {
 bool parse_coordinator(const std::string& text, CoordinatorAddress& address, std::string& error) {
     const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
         const auto u = static_cast<unsigned char>(c);
-        return u > 0x20 && u != 0x7f;  // a name's other bytes are the resolver's to judge
+        return u > 0x20 && u != 0x7f && c != '@';  // a name's other bytes are the resolver's to judge
     });
     if (!plain) {
-        error = "the coordinator's address '" + short_text(text) + "' has a space or a control character in it";
+        error = "the coordinator's address '" + short_text(text) + "' has a space, an '@' or a control character in it";
         return false;
     }
     CoordinatorAddress a;

@@ -46,10 +46,13 @@ joiner_press() {
   DISPLAY=$JOIN_DISPLAY xdotool keyup "$1"
 }
 
-# Waits for the joiner to end by itself (Esc from its menu); fails when it does not, or not with 0.
+# Ends the joiner from its menu (Esc, Esc), or first from the message a
+# session ended with (an Esc more) when the second argument is "message";
+# fails when it does not end, or not with 0.
 joiner_quits() {
   local status
   sleep 1
+  [ "${2:-}" = message ] && { joiner_press Escape; sleep 0.5; }
   joiner_press Escape; sleep 0.5; joiner_press Escape
   for _ in $(seq 100); do kill -0 "$JOIN_PID" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$JOIN_PID" 2>/dev/null && e2e_fail "the joiner did not quit from its menu ($1)"
@@ -108,8 +111,19 @@ stop_coordinator
 : > "$E2E_WORK/coordinator.log"
 start_coordinator
 : > "$E2E_WORK/join.log"
-start_joiner --join "$code" --coordinator "127.0.0.1:$coord_port"
+# The host registers again with its next keepalive (every 2 s): a joiner
+# until then is told nobody waits with the code, and may try again.
+restarted=$SECONDS
+for attempt in 1 2 3 4; do
+  start_joiner --join "$code" --coordinator "127.0.0.1:$coord_port"
+  for _ in $(seq 150); do grep -qE "online match|Cannot join" "$E2E_WORK/join.log" && break; sleep 0.1; done
+  grep -q "online match" "$E2E_WORK/join.log" && break
+  joiner_quits "a join before the host registered again" message
+  : > "$E2E_WORK/join.log"
+  sleep 1
+done
 wait_for_line 20 "$E2E_WORK/join.log" "online match, .*path direct" "the joiner, after the coordinator restarted"
+e2e_log "found again after the restart in $((SECONDS - restarted)) s (attempt $attempt)"
 joiner_press Escape
 wait_for_line 10 "$E2E_WORK/game.log" "The other player left" "the host after the joiner's Esc (restart)"
 joiner_quits "after the restart"
@@ -123,13 +137,13 @@ e2e_expect_exit 20 "the host quitting after the restart"
 : > "$E2E_WORK/join.log"
 start_joiner --join 23456-789AB --coordinator "127.0.0.1:$coord_port"
 wait_for_line 15 "$E2E_WORK/join.log" "Cannot join 23456-789AB: No game is waiting" "the joiner of a code nobody hosts"
-joiner_quits "a code nobody hosts"
+joiner_quits "a code nobody hosts" message
 # A coordinator that is not there, for a joiner and for a host.
 stop_coordinator
 : > "$E2E_WORK/join.log"
 start_joiner --join 23456-789AB --coordinator "127.0.0.1:$coord_port"
 wait_for_line 20 "$E2E_WORK/join.log" "Cannot join 23456-789AB: .*cannot be reached" "the joiner without a coordinator"
-joiner_quits "no coordinator"
+joiner_quits "no coordinator" message
 : > "$E2E_WORK/game.log"
 cat > "$E2E_WORK/host-game" <<EOF2
 #!/bin/sh

@@ -107,11 +107,12 @@ TEST(Rendezvous, CoordinatorAddressesAreReadOrRefusedWithAReason) {
         {"example.org:27x", nullptr, 0, "'27x' is not a port"},
         {"::1", nullptr, 0, "not IPv6 addresses such as '::1'"},
         {"[2001:db8::1]:27970", nullptr, 0, "not IPv6 addresses"},
-        {"example org", nullptr, 0, "a space or a control character"},
-        {" example.org", nullptr, 0, "a space or a control character"},
-        {"example.org\n", nullptr, 0, "a space or a control character"},
-        {std::string("exam\0ple.org", 12), nullptr, 0, "a space or a control character"},
-        {"example.org\x7f", nullptr, 0, "a space or a control character"},
+        {"example org", nullptr, 0, "a space, an '@' or a control character"},
+        {" example.org", nullptr, 0, "a space, an '@' or a control character"},
+        {"example.org\n", nullptr, 0, "a space, an '@' or a control character"},
+        {std::string("exam\0ple.org", 12), nullptr, 0, "a space, an '@' or a control character"},
+        {"example.org\x7f", nullptr, 0, "a space, an '@' or a control character"},
+        {"K7PXM3QHAZ@example.org", nullptr, 0, "a space, an '@' or a control character"},
         {std::string(254, 'a'), nullptr, 0, "is too long"},
     };
     for (const Case& c : cases) {
