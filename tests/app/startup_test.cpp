@@ -26,7 +26,7 @@ const CoordinatorCase coordinator_cases[] = {
     {"the option's none over the settings", "none", "127.0.0.1:4000", "", ""},
     {"the option over the settings' none", "localhost:4001", "none", "localhost:4001", ""},
     {"a settings line that is no address", "", "127.0.0.1:99999", DEFAULT_COORDINATOR, "'99999' is not a port"},
-    {"an IPv6 settings line", "", "::1", DEFAULT_COORDINATOR, "'::1' is not a host name"},
+    {"an IPv6 settings line", "", "::1", DEFAULT_COORDINATOR, "not IPv6 addresses such as '::1'"},
     {"a damaged settings line under a good option", "127.0.0.3:5", "a b", "127.0.0.3:5", ""},
 };
 
