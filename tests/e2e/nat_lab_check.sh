@@ -10,7 +10,9 @@
 #    address and port the socket sent to; a knock from outside that came
 #    first does not move a cone router's port;
 #  - miniupnpd: a port mapped by UPnP-IGD (upnpc) and one by NAT-PMP
-#    (natpmpc) let a stranger in, a port nobody mapped does not;
+#    (natpmpc) let a stranger in and answer it through the mapping, also
+#    for a socket that had sent to that stranger before the mapping; a
+#    port nobody mapped lets nobody in;
 #  - the delay on the joiners' uplinks is there (each round trip at least
 #    twice it); the public side's black hole takes datagrams to private
 #    addresses without an error; coturn relays with the lab's credentials.
@@ -77,6 +79,25 @@ for home in $(lab_homes); do
   e2e_log "$home ($kind): seen as $to_a and $to_c, ${rtt:-?} ms"
 done
 
+# PORT, mapped on HOME's router, lets a stranger in, and the answer goes
+# back out through the mapping. HOW names the mapping in a failure.
+expect_mapped() {
+  local home=$1 port=$2 how=$3 public report
+  public=$(lab_public_address "$home")
+  report=$(probe "$home" poked --port "$port" --reflector "$LAB_REFLECTOR_A" --at "$public:$port")
+  grep -qx poked <<< "$report" || e2e_fail "the port $how mapped on $home lets nobody in"
+  [ "$(field "$report" answered-from)" = "$public:$port" ] ||
+    e2e_fail "the answer through the port $how mapped on $home left from elsewhere: $report"
+}
+
+# NAT-PMP maps PORT on HOME's router.
+natpmp_map() {
+  local machine out
+  machine=$(lab_machine_address "$1")
+  out=$(lab_in "$1" timeout 30 natpmpc -g "${machine%.10}.1" -a "$2" "$2" udp 60 2>&1)
+  [[ $out == *"Mapped public port $2 protocol UDP to local port $2"* ]] || e2e_fail "NAT-PMP on $1 mapped nothing: $out"
+}
+
 # Port mappings on the routers that run miniupnpd; none elsewhere.
 for home in $(lab_homes); do
   public=$(lab_public_address "$home") machine=$(lab_machine_address "$home")
@@ -85,13 +106,16 @@ for home in $(lab_homes); do
     # miniupnpc otherwise refuses as not routable)
     out=$(lab_in "$home" timeout 30 upnpc -i -e lab -a "$machine" 40010 40010 UDP 2>&1)
     [[ $out == *"is redirected to internal $machine:40010"* ]] || e2e_fail "UPnP on $home mapped nothing: $out"
-    [ "$(probe "$home" poked --port 40010 --reflector "$LAB_REFLECTOR_A" --at "$public:40010")" = poked ] ||
-      e2e_fail "the port UPnP mapped on $home lets nobody in"
-    out=$(lab_in "$home" timeout 30 natpmpc -g "${machine%.10}.1" -a 40011 40011 udp 60 2>&1)
-    [[ $out == *"Mapped public port 40011 protocol UDP to local port 40011"* ]] || e2e_fail "NAT-PMP on $home mapped nothing: $out"
-    [ "$(probe "$home" poked --port 40011 --reflector "$LAB_REFLECTOR_A" --at "$public:40011")" = poked ] ||
-      e2e_fail "the port NAT-PMP mapped on $home lets nobody in"
-    e2e_log "$home: mapped by UPnP and by NAT-PMP, and reached through both"
+    expect_mapped "$home" 40010 UPnP
+    natpmp_map "$home" 40011
+    expect_mapped "$home" 40011 NAT-PMP
+    # A socket that has sent to the peer before its port was mapped (a
+    # symmetric router gave it another port towards the peer): the peer
+    # still gets in through the mapping, and the answer leaves through it.
+    probe "$home" ask --port 40013 "$LAB_REFLECTOR_C" > /dev/null
+    natpmp_map "$home" 40013
+    expect_mapped "$home" 40013 "NAT-PMP (after the home had sent to the peer)"
+    e2e_log "$home: mapped by UPnP and by NAT-PMP, reached and answered through both"
   fi
   [ "$(probe "$home" poked --port 40012 --reflector "$LAB_REFLECTOR_A" --at "$public:40012" --wait 1)" = nothing ] ||
     [ "$(lab_kind "$home")" = open ] || e2e_fail "a port nobody mapped on $home lets a stranger in"

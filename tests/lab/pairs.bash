@@ -47,8 +47,9 @@ pair_list() {
   done
 }
 
-# The paths a pair of kinds may take, cheapest first ("direct", "router"
-# for through a router, "relayed"), from what each router lets through:
+# The paths a pair of kinds may take ("direct", "router" for through a
+# router, "relayed"; more than one where either is right), from what each
+# router lets through:
 #  - direct only between two open homes: only they can reach each other's
 #    own address;
 #  - an open home is reached by anyone, and answers whatever port it is
@@ -57,26 +58,21 @@ pair_list() {
 #    carrier's two cone NATs) punch through each other: each sends to the
 #    other's outside address first, and the other's answer is let in;
 #  - a port mapped by UPnP or NAT-PMP lets anyone in: a home with one is
-#    reached through it, but for the catch below;
-#  - a symmetric router shows each destination another port: nobody can
-#    send to the port it uses towards them, so it meets a cone (or
-#    carrier) home or another symmetric home only through the relay;
-#  - the catch: a symmetric router's mapping fails a cone (or carrier)
-#    peer whenever the symmetric side's own check to the peer's outside
-#    address leaves first. The router has then given that socket another
-#    port towards the peer, and its answer to the peer's check through the
-#    mapping leaves from that port, which the peer's router does not let
-#    in. Who sends first is a race: through the router or relayed.
-#    (A symmetric peer is not caught so: the port it sends from is never
-#    the one it showed, so the two conversations never meet.)
+#    reached through it, also behind a symmetric router, and also when its
+#    socket has already sent to the peer from another outside port (the
+#    router then gives the peer's datagrams through the mapping a port of
+#    their own inside, and the answers leave through the mapping; the
+#    lab's check tries exactly that);
+#  - a symmetric router without a mapping shows each destination another
+#    port: nobody can send to the port it uses towards them, so it meets a
+#    cone (or carrier) home or another symmetric home only through the
+#    relay.
 pair_expected() {
   local a=$1 b=$2
-  [[ $a > $b ]] && { local t=$a; a=$b; b=$t; }
+  [[ $a > $b ]] && { local t=$a; a=$b; b=$t; }   # in alphabetical order
   case "$a $b" in
     "open open") echo direct ;;
-    open\ *) echo router ;;
     "cone symmetric" | "carrier symmetric" | "symmetric symmetric") echo relayed ;;
-    "cone symmetric-upnp" | "carrier symmetric-upnp") echo "router relayed" ;;
     *) echo router ;;
   esac
 }
@@ -120,7 +116,9 @@ pair_new_dir() {
 # ---- the real game ----
 
 # pair_game_start NAME HOME ARGS...: the game in HOME on an X server of its
-# own there; sets PAIR_DIR_<NAME> files: out, err, display, game.pid, xvfb.pid.
+# own there, started inside the home's namespace (-displayfd: the server
+# picks a free display itself, which no other run can take at the same
+# moment). In PAIR_DIR/NAME: out, err, display, game.pid, xvfb.pid.
 pair_game_start() {
   local name=$1 home=$2 dir=$PAIR_DIR/$1 _; shift 2
   mkdir -p "$dir/home" "$dir/run"
@@ -318,11 +316,11 @@ pair_run_stand_in() {
 
 # The table of every pair run, for the test's output.
 pair_table() {
-  printf '%-15s %-15s %-20s %-10s %-9s %-10s %s\n' host joiner path expected "ms" "round trip" verdict
+  printf '%-15s %-15s %-20s %-15s %-7s %-10s %s\n' host joiner path expected ms "round trip" verdict
   local a b path ms rtt verdict word
   while IFS=$'\t' read -r a b path ms rtt verdict; do
     case $path in router) word="through your router" ;; *) word=$path ;; esac
-    printf '%-15s %-15s %-20s %-10s %-9s %-10s %s\n' "$a" "$b" "$word" "$(pair_expected "$a" "$b" | tr ' ' '/')" \
+    printf '%-15s %-15s %-20s %-15s %-7s %-10s %s\n' "$a" "$b" "$word" "$(pair_expected "$a" "$b" | tr ' ' '/')" \
       "$ms" "$rtt" "$verdict"
   done < "$PAIR_RESULTS"
 }

@@ -10,7 +10,8 @@ mapped port lets a stranger in.
       from that socket, and "stranger ADDR:PORT" from each of the others, to
       the same sender: a router that filters by address and port lets only
       the first through. A datagram "poke IP:PORT" makes the last socket send
-      "poked" to IP:PORT, a place that never sent to it. Ends after S seconds.
+      "poked" to IP:PORT; "answer" is answered "heard-from IP:PORT", the
+      sender as seen. Ends after S seconds.
 
   probe.py ask --port P --wait S TARGET...
       From local UDP port P, "ask" to each TARGET (three tries, a second
@@ -23,7 +24,8 @@ mapped port lets a stranger in.
       Listens on local UDP port P and asks the reflector, from another
       socket, to poke IP:PORT (this home's outside address and a port mapped
       to P); prints "poked" when that reached P within S seconds, "nothing"
-      otherwise.
+      otherwise. A poke that came is answered from P, and the reflector's
+      word on where the answer came from printed: "answered-from IP:PORT".
 
   probe.py send --to ADDR:PORT
       One datagram; prints "sent" or the error (a host with no route).
@@ -61,6 +63,8 @@ def reflect(args):
                 for other in socks:
                     if other is not s:
                         other.sendto(b"stranger " + names[other].encode(), sender)
+            elif data == b"answer":
+                s.sendto(b"heard-from %s:%d" % (sender[0].encode(), sender[1]), sender)
             elif data.startswith(b"poke "):
                 try:
                     socks[-1].sendto(b"poked", address(data[5:].decode()))
@@ -114,8 +118,19 @@ def poked(args):
     while time.monotonic() < until:
         asker.sendto(b"poke " + args.at.encode(), address(args.reflector))
         ready, _, _ = select.select([listener], [], [], min(0.5, max(0.0, until - time.monotonic())))
-        if ready and listener.recvfrom(2048)[0] == b"poked":
+        if not ready:
+            continue
+        data, poker = listener.recvfrom(2048)
+        if data == b"poked":
             print("poked")
+            for _ in range(3):
+                listener.sendto(b"answer", poker)
+                ready, _, _ = select.select([listener], [], [], 1.0)
+                if ready:
+                    data, _ = listener.recvfrom(2048)
+                    if data.startswith(b"heard-from "):
+                        print("answered-from", data[11:].decode())
+                        return
             return
     print("nothing")
 
