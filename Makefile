@@ -2,6 +2,7 @@
 #   make play   build and start the game
 #   make test   build, then run every test (also in a sanitizer build) under Xvfb
 #   make build  build only
+#   make lab    the network lab alone (root): online play between every kind of home
 #   make package  the Debian packages, build/rotorduel_VERSION_ARCH.deb and
 #                 build/rotorduel-coordinator_VERSION_ARCH.deb
 
@@ -19,7 +20,7 @@ PACKAGES := cmake g++ make pkg-config liballegro4-dev libx11-dev libcairo2-dev l
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: play test build deps asan install install-coordinator package bench bench-coordinator soak fuzz
+.PHONY: play test build deps asan install install-coordinator package bench bench-coordinator soak fuzz lab
 
 PREFIX ?= /usr/local
 
@@ -102,6 +103,15 @@ bench-startup: build
 screenshots: build
 	$(XVFB_RUN) $(BUILD)/rotorduel-screenshots $(BUILD)/screenshots
 	$(BUILD)/rotorduel-vision $(BUILD)/screenshots/simulated $(BUILD)/screenshots/*.png
+
+# The network lab alone (as root: through sudo otherwise): the check of the
+# lab, then online play between every pair of home kinds, with the table of
+# paths, times to connect and round trips. NAT_LAB_* settings given to make
+# are passed on (tests/e2e/nat_lab.sh lists them).
+LAB_ENV := $(foreach v,$(filter NAT_LAB_%,$(.VARIABLES)),'$(v)=$($(v))')
+lab: build
+	$(SUDO) env $(LAB_ENV) bash tests/e2e/nat_lab_check.sh $(BUILD) $(CURDIR)
+	$(SUDO) env $(LAB_ENV) bash tests/e2e/nat_lab.sh $(BUILD) $(CURDIR)
 
 # Half an hour of random play against the real game on an X server of its own: no crash, no memory growth.
 soak: build

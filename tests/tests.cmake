@@ -94,3 +94,12 @@ add_executable(rotorduel-online-peer ${CMAKE_SOURCE_DIR}/tests/e2e/online_peer.c
 target_link_libraries(rotorduel-online-peer PRIVATE rotorduel_core test_support)
 add_dependencies(rotorduel-online-peer datafiles)
 set_target_properties(rotorduel-online-peer PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+# The network lab (tests/lab/) makes network namespaces, which needs root:
+# without, its scripts say so and are counted skipped (status 77). The check
+# of the lab itself is the same in both builds (the sanitizer run leaves it
+# out); online play across it runs in both, the two labs side by side.
+set_tests_properties(e2e_nat_lab_check e2e_nat_lab PROPERTIES SKIP_RETURN_CODE 77)
+set_tests_properties(e2e_nat_lab_check PROPERTIES LABELS "lab;nosan" TIMEOUT 300 COST 300)
+set_tests_properties(e2e_nat_lab PROPERTIES LABELS lab TIMEOUT 480 COST 1000
+  REQUIRED_FILES "${E2E_NEEDS};$<TARGET_FILE:rotorduel-coordinator>")
