@@ -25,10 +25,10 @@
 namespace {
 
 // libnice waits 200 ms for a router's UPnP-IGD answer unless told; routers
-// measured took up to 300 ms to map a port. 600 ms leaves slower ones room,
-// and is all that gathering loses behind a router without UPnP, where the
-// whole wait runs out before the offer can go.
-constexpr guint UPNP_TIMEOUT_MS = 600;
+// in the network lab took up to 300 ms to map a port. Behind a router
+// without UPnP the whole wait runs out before the offer can go, and it is
+// most of a joiner's time to the match there: 300 ms, and no more.
+constexpr guint UPNP_TIMEOUT_MS = 300;
 // How long closing waits for the relay to hear its allocation let go.
 constexpr guint CLOSE_WAIT_MS = 1000;
 // Beyond CLOSE_WAIT_MS, how long the destructor waits for the path's thread

@@ -6,6 +6,11 @@
 
 namespace {
 
+// A joiner told no host waits with the code this soon after it began asks
+// again: the host may have shown its code a moment before it registered.
+constexpr double JOIN_GRACE_MS = 3000;
+constexpr double JOIN_AGAIN_MS = 400;  // ...after this long
+
 // A fresh path for this side, with the relay the coordinator gave.
 void make_path(Meeting& m) {
     IceSettings settings;
@@ -49,6 +54,7 @@ void start_meeting(Meeting& meeting, bool hosting, const std::string& code, cons
     meeting.tag = coordinator::code_tag(code);
     meeting.options = options;
     meeting.deliver_port = deliver_port;
+    meeting.where = where;
     meeting.started_ms = now_ms;
     meeting.rendezvous = std::make_unique<Rendezvous>(where);
 }
@@ -59,12 +65,20 @@ void step_meeting(Meeting& m, double now_ms) {
     r.step(now_ms);
     const bool path_works = m.path && m.path->state() == IceState::connected;
     if (r.state() == RendezvousState::failed && !path_works && !m.checking) {
+        if (!m.hosting && m.offered && r.failure() == notice_text(coordinator::Notice::unknown_code) &&
+            now_ms - m.started_ms < JOIN_GRACE_MS) {
+            m.rendezvous = std::make_unique<Rendezvous>(m.where);  // the same path's offer goes again
+            m.offered = false;
+            m.next_join_ms = now_ms + JOIN_AGAIN_MS;
+            return;
+        }
         m.failure = r.failure();
         return;
     }
     if (!m.path && has_credentials(r)) make_path(m);
     if (!m.path) return;
-    if (!m.offered && m.path->state() != IceState::gathering && m.path->state() != IceState::failed) {
+    if (!m.offered && now_ms >= m.next_join_ms && m.path->state() != IceState::gathering &&
+        m.path->state() != IceState::failed) {
         const coordinator::Offer offer = m.path->local_offer();
         if (m.hosting)
             r.host(m.tag, offer);

@@ -43,7 +43,9 @@ struct Meeting {
     bool checking = false;          // the other side's offer is in this path
     uint16_t deliver_port = 0;      // hosting: the ENet port the bridge hands the joiner's datagrams to
     std::string failure;            // why the meeting failed
+    CoordinatorAddress where;       // the coordinator
     double started_ms = 0;
+    double next_join_ms = 0;        // joining: the join goes (again) from then
     double connected_ms = 0;        // when the path first worked
     long joiners = 0;               // hosting: joiners' offers taken
 };

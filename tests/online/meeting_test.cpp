@@ -34,6 +34,13 @@ Config roomy_config() {
     return c;
 }
 
+std::vector<LoopbackCoordinator::Datagram> of_type(const std::vector<LoopbackCoordinator::Datagram>& all, MessageType type) {
+    std::vector<LoopbackCoordinator::Datagram> some;
+    for (const auto& d : all)
+        if (d.readable && d.message.type == type) some.push_back(d);
+    return some;
+}
+
 MeetingOptions on_loopback() {
     MeetingOptions o;
     o.local_addresses = {"127.0.0.1"};
@@ -126,6 +133,22 @@ TEST(Meeting, HostAndJoinerMeetByCodeAndTheirDatagramsCross) {
     ASSERT_TRUE(step_meetings({&host, &late}, [&] { return meeting_state(late) == MeetingState::failed; }));
     EXPECT_EQ(late.failure, notice_text(Notice::unknown_code));
     EXPECT_TRUE(crosses(joiner_enet, joiner.path->bridge_port(), host_enet, "still there"));
+}
+
+TEST(Meeting, AJoinerAMomentAheadOfTheHostsRegistrationStillMeetsIt) {
+    LoopbackCoordinator coordinator(roomy_config());
+    ASSERT_NE(coordinator.port(), 0);
+    Socket host_enet;
+    Meeting host, joiner;
+    // The joiner asks first: nobody waits with the code yet.
+    start_meeting(joiner, false, CODE, coordinator.address(), 0, on_loopback(), steady_ms());
+    ASSERT_TRUE(step_meetings({&joiner}, [&] {
+        return !of_type(coordinator.said(), MessageType::notice).empty() || meeting_state(joiner) == MeetingState::failed;
+    }));
+    start_meeting(host, true, CODE, coordinator.address(), host_enet.port, on_loopback(), steady_ms());
+    ASSERT_TRUE(step_meetings({&host, &joiner}, [&] {
+        return meeting_state(host) == MeetingState::connected && meeting_state(joiner) == MeetingState::connected;
+    })) << "host: " << host.failure << ", joiner: " << joiner.failure;
 }
 
 TEST(Meeting, AJoinerWhoseMeetingLeadsNowhereIsToldWhy) {
