@@ -73,6 +73,10 @@ pair_expected() {
   case "$a $b" in
     "open open") echo direct ;;
     "cone symmetric" | "carrier symmetric" | "symmetric symmetric") echo relayed ;;
+    # A symmetric router's mapped port is the host's way in here, but libnice
+    # (0.1.21) drops a mapped candidate whose address the relay's answer gave
+    # first, as the undelayed host's often does: then only the relay is left.
+    "carrier symmetric-upnp" | "symmetric-upnp symmetric-upnp") echo "router relayed" ;;
     *) echo router ;;
   esac
 }
