@@ -150,8 +150,15 @@ long all_turned_away() {
 void say_match_figures() {
     Session& s = session;
     if (s.match_started_ms == 0) return;
-    std::fprintf(stderr, "rotorduel: match figures: %ld steps in %.1f s, longest still %.0f ms, pace %.0f steps/s\n",
-                 s.rollback.steps, (now_ms() - s.match_started_ms) / 1000, s.longest_still_ms, s.pace);
+    // The link's own bytes, with the 28 bytes of UDP and IPv4 header each datagram carries.
+    const double seconds = std::max((now_ms() - s.match_started_ms) / 1000, 0.001);
+    const LinkTraffic& t = s.link.traffic;
+    const double out = (t.bytes_sent + 28.0 * t.datagrams_sent) * 8 / 1000 / seconds;
+    const double in = (t.bytes_received + 28.0 * t.datagrams_received) * 8 / 1000 / seconds;
+    std::fprintf(stderr,
+                 "rotorduel: match figures: %ld steps in %.1f s, longest still %.0f ms, pace %.0f steps/s, "
+                 "%.1f kbit/s out, %.1f kbit/s in\n",
+                 s.rollback.steps, seconds, s.longest_still_ms, s.pace, out, in);
     s.match_started_ms = 0;
 }
 

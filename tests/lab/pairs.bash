@@ -273,9 +273,26 @@ pair_run_game() {
   fi
   if [ "$verdict" = ok ] && [ -n "$record" ]; then
     verdict=$(pair_verify)   # nothing when both verify alike
-    [ -n "$verdict" ] || verdict=ok
+    [ -n "$verdict" ] || verdict=$(pair_bandwidth "$host" "$joiner")
   fi
   pair_record "$host" "$joiner" "$join_path" "${ms:--}" "$host_rtt/$join_rtt" "$verdict"
+}
+
+# A recorded match's rates as each side counted them (headers included):
+# "ok" when none is over 32 kbit/s, else which. Logged either way.
+pair_bandwidth() {
+  local side figures verdict=ok
+  for side in host joiner; do
+    figures=$(grep -h "match figures" "$PAIR_DIR/$side/err" | tail -n 1)
+    if [[ $figures =~ ([0-9.]+)\ kbit/s\ out,\ ([0-9.]+)\ kbit/s\ in ]]; then
+      e2e_log "$(lab_kind "$1")-$(lab_kind "$2") match, $side: ${BASH_REMATCH[1]} kbit/s out, ${BASH_REMATCH[2]} kbit/s in" >&2
+      awk -v o="${BASH_REMATCH[1]}" -v i="${BASH_REMATCH[2]}" 'BEGIN { exit !(o <= 32 && i <= 32) }' \
+        || verdict="the $side sent or took more than 32 kbit/s: $figures"
+    else
+      verdict="the $side gave no match figures"
+    fi
+  done
+  echo "$verdict"
 }
 
 # ---- the stand-in ----
