@@ -73,10 +73,13 @@ pair_expected() {
   case "$a $b" in
     "open open") echo direct ;;
     "cone symmetric" | "carrier symmetric" | "symmetric symmetric") echo relayed ;;
-    # A symmetric router's mapped port is the host's way in here, but libnice
-    # (0.1.21) drops a mapped candidate whose address the relay's answer gave
-    # first, as the undelayed host's often does: then only the relay is left.
-    "carrier symmetric-upnp" | "symmetric-upnp symmetric-upnp") echo "router relayed" ;;
+    # Pairs that meet only through a symmetric router's mapped port (or
+    # either side's mapping) take the relay when no mapping is offered: the
+    # router answered after libnice's 300 ms wait (a busy or sanitizer-slowed
+    # game), or libnice (0.1.21) dropped the mapped candidate because the
+    # relay's answer gave the same outside address first. The table says which.
+    "carrier symmetric-upnp" | "cone symmetric-upnp" | "cone-upnp symmetric" | "cone-upnp symmetric-upnp" | \
+      "symmetric symmetric-upnp" | "symmetric-upnp symmetric-upnp") echo "router relayed" ;;
     *) echo router ;;
   esac
 }
