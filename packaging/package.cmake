@@ -20,7 +20,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ROTORDUEL_MAINTAINER}")
-# Dependencies from the libraries the game links, found by dpkg-shlibdeps.
+# Dependencies from the libraries the game links, found by dpkg-shlibdeps,
+# and libnice, which the game loads itself when it first plays online by
+# code (dpkg-shlibdeps cannot see it): 0.1.16 brought nice_agent_new_full
+# and nice_agent_close_async, the newest functions it calls.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libnice10 (>= 0.1.16)")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 include(CPack)

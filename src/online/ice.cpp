@@ -2,6 +2,8 @@
 // both run by a GLib main loop on the path's own thread. The caller's thread
 // reads the path's state under a lock and hands the other side's offer to
 // that thread; it never waits on libnice, and libnice never waits on it.
+// libnice and GLib are called through the table the first path loads
+// (nice_library.h), never linked.
 #include "online/ice.h"
 
 #include <arpa/inet.h>
@@ -17,10 +19,12 @@
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
 #include "online/ice_offer.h"
+#include "online/nice_library.h"
 
 namespace {
 
@@ -45,6 +49,7 @@ const char* const TEXT_NO_WAY = "No way through to the other player was found";
 const char* const TEXT_NO_ADDRESS = "This computer has no network address to play over";
 const char* const TEXT_NO_RELAY = "The relay could not be reached";
 const char* const TEXT_NO_SET_UP = "The network path could not be set up";
+const char* const TEXT_NO_LIBNICE = "Online play by code needs libnice (the libnice10 package)";
 
 sockaddr_in loopback(uint16_t port) {
     sockaddr_in a{};
@@ -56,13 +61,15 @@ sockaddr_in loopback(uint16_t port) {
 
 // Everything the path's thread and the caller share. The thread holds it
 // too, so that a thread left to finish alone still has what it works on.
+// Without libnice (lib null) it holds only the failure.
 struct IceCore {
-    explicit IceCore(const IceSettings& s) : settings(s), buffer(LARGEST_DATAGRAM) {}
+    IceCore(const IceSettings& s, const NiceLibrary* l);
     ~IceCore();
 
     const IceSettings settings;
-    GMainContext* context = g_main_context_new();
-    GMainLoop* loop = g_main_loop_new(context, FALSE);
+    const NiceLibrary* const lib;
+    GMainContext* context = nullptr;
+    GMainLoop* loop = nullptr;
     NiceAgent* agent = nullptr;
     guint stream = 0;
     int bridge = -1;
@@ -83,15 +90,22 @@ struct IceCore {
     PathKind kind = PathKind::none;
 };
 
+IceCore::IceCore(const IceSettings& s, const NiceLibrary* l) : settings(s), lib(l), buffer(LARGEST_DATAGRAM) {
+    if (lib == nullptr) return;
+    context = lib->g_main_context_new();
+    loop = lib->g_main_loop_new(context, FALSE);
+}
+
 IceCore::~IceCore() {
-    if (agent != nullptr) g_object_unref(agent);
+    if (lib == nullptr) return;  // nothing was made
+    if (agent != nullptr) lib->g_object_unref(agent);
     if (bridge_source != nullptr) {
-        g_source_destroy(bridge_source);
-        g_source_unref(bridge_source);
+        lib->g_source_destroy(bridge_source);
+        lib->g_source_unref(bridge_source);
     }
     if (bridge >= 0) close(bridge);
-    g_main_loop_unref(loop);
-    g_main_context_unref(context);
+    lib->g_main_loop_unref(loop);
+    lib->g_main_context_unref(context);
 }
 
 }  // namespace
@@ -114,14 +128,15 @@ void fail(IceCore& c, const char* why) {
 // Runs f(data) on the path's thread, at its loop's next turn; free(data)
 // after, or when the loop is gone without running it.
 void post(IceCore& c, GSourceFunc f, gpointer data, GDestroyNotify free) {
-    GSource* source = g_idle_source_new();
-    g_source_set_callback(source, f, data, free);
-    g_source_attach(source, c.context);
-    g_source_unref(source);
+    GSource* source = c.lib->g_idle_source_new();
+    c.lib->g_source_set_callback(source, f, data, free);
+    c.lib->g_source_attach(source, c.context);
+    c.lib->g_source_unref(source);
 }
 
-gboolean quit_loop(gpointer loop) {
-    g_main_loop_quit(static_cast<GMainLoop*>(loop));
+gboolean quit_loop(gpointer data) {
+    const IceCore& c = *static_cast<IceCore*>(data);
+    c.lib->g_main_loop_quit(c.loop);
     return G_SOURCE_REMOVE;
 }
 
@@ -140,7 +155,8 @@ gboolean on_bridge(gint fd, GIOCondition, gpointer data) {
         if (from.sin_family != AF_INET || from.sin_addr.s_addr != htonl(INADDR_LOOPBACK)) continue;
         c.deliver_port = ntohs(from.sin_port);
         if (got > 0 && c.open)
-            nice_agent_send(c.agent, c.stream, COMPONENT, static_cast<guint>(got), reinterpret_cast<gchar*>(c.buffer.data()));
+            c.lib->nice_agent_send(c.agent, c.stream, COMPONENT, static_cast<guint>(got),
+                                   reinterpret_cast<gchar*>(c.buffer.data()));
     }
     return G_SOURCE_CONTINUE;
 }
@@ -166,9 +182,9 @@ bool open_bridge(IceCore& c) {
     const int room = 1 << 20;
     setsockopt(c.bridge, SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
     c.bridge_port = ntohs(a.sin_port);
-    c.bridge_source = g_unix_fd_source_new(c.bridge, G_IO_IN);
-    g_source_set_callback(c.bridge_source, G_SOURCE_FUNC(on_bridge), &c, nullptr);
-    g_source_attach(c.bridge_source, c.context);
+    c.bridge_source = c.lib->g_unix_fd_source_new(c.bridge, G_IO_IN);
+    c.lib->g_source_set_callback(c.bridge_source, G_SOURCE_FUNC(on_bridge), &c, nullptr);
+    c.lib->g_source_attach(c.bridge_source, c.context);
     return true;
 }
 
@@ -183,7 +199,7 @@ PathKind kind_of(NiceCandidateType local, NiceCandidateType remote) {
 void note_pair(IceCore& c) {
     NiceCandidate* local = nullptr;
     NiceCandidate* remote = nullptr;
-    if (!nice_agent_get_selected_pair(c.agent, c.stream, COMPONENT, &local, &remote)) return;
+    if (!c.lib->nice_agent_get_selected_pair(c.agent, c.stream, COMPONENT, &local, &remote)) return;
     const PathKind kind = kind_of(local->type, remote->type);
     std::lock_guard<std::mutex> lock(c.mutex);
     c.kind = kind;
@@ -203,28 +219,30 @@ void on_state(NiceAgent*, guint, guint, guint state, gpointer data) {
 }
 
 // This side's credentials and candidates, as the offer carries them.
-coordinator::Offer offer_of(NiceAgent* agent, guint stream) {
+coordinator::Offer offer_of(const IceCore& c) {
+    NiceAgent* const agent = c.agent;
+    const guint stream = c.stream;
     gchar* ufrag = nullptr;
     gchar* pwd = nullptr;
-    if (!nice_agent_get_local_credentials(agent, stream, &ufrag, &pwd)) return {};
+    if (!c.lib->nice_agent_get_local_credentials(agent, stream, &ufrag, &pwd)) return {};
     std::vector<CandidateLine> lines;
-    GSList* list = nice_agent_get_local_candidates(agent, stream, COMPONENT);
+    GSList* list = c.lib->nice_agent_get_local_candidates(agent, stream, COMPONENT);
     for (GSList* i = list; i != nullptr; i = i->next) {
         NiceCandidate* candidate = static_cast<NiceCandidate*>(i->data);
-        gchar* line = nice_agent_generate_local_candidate_sdp(agent, candidate);
+        gchar* line = c.lib->nice_agent_generate_local_candidate_sdp(agent, candidate);
         if (line != nullptr) lines.push_back({candidate->priority, line});
-        g_free(line);
+        c.lib->g_free(line);
     }
-    g_slist_free_full(list, reinterpret_cast<GDestroyNotify>(nice_candidate_free));
+    c.lib->g_slist_free_full(list, reinterpret_cast<GDestroyNotify>(c.lib->nice_candidate_free));
     coordinator::Offer offer = choose_offer(ufrag, pwd, std::move(lines));
-    g_free(ufrag);
-    g_free(pwd);
+    c.lib->g_free(ufrag);
+    c.lib->g_free(pwd);
     return offer;
 }
 
-void on_gathered(NiceAgent* agent, guint stream, gpointer data) {
+void on_gathered(NiceAgent*, guint, gpointer data) {
     IceCore& c = *static_cast<IceCore*>(data);
-    coordinator::Offer offer = offer_of(agent, stream);
+    coordinator::Offer offer = offer_of(c);
     if (offer.candidates.empty()) return fail(c, c.settings.relay_only ? TEXT_NO_RELAY : TEXT_NO_ADDRESS);
     std::lock_guard<std::mutex> lock(c.mutex);
     c.offer = std::move(offer);
@@ -240,28 +258,35 @@ namespace {
 bool add_local_addresses(IceCore& c) {
     for (const std::string& text : c.settings.local_addresses) {
         NiceAddress address;
-        nice_address_init(&address);
-        if (!nice_address_set_from_string(&address, text.c_str()) || !nice_agent_add_local_address(c.agent, &address))
+        c.lib->nice_address_init(&address);
+        if (!c.lib->nice_address_set_from_string(&address, text.c_str()) ||
+            !c.lib->nice_agent_add_local_address(c.agent, &address))
             return false;
     }
     return true;
 }
 
+// g_signal_connect, through the table: the handler gets the core.
+void connect(IceCore& c, const char* signal, GCallback handler) {
+    c.lib->g_signal_connect_data(c.agent, signal, handler, &c, nullptr, GConnectFlags(0));
+}
+
 bool make_agent(IceCore& c) {
-    c.agent = nice_agent_new_full(c.context, NICE_COMPATIBILITY_RFC5245, NICE_AGENT_OPTION_NONE);
+    c.agent = c.lib->nice_agent_new_full(c.context, NICE_COMPATIBILITY_RFC5245, NICE_AGENT_OPTION_NONE);
     if (c.agent == nullptr) return false;
     // No STUN server: the relay's answer to the allocation already says how
     // the world sees this side, and libnice would take a STUN answer from
     // the relay's own port for TURN traffic and wait for it in vain.
-    g_object_set(c.agent, "controlling-mode", gboolean(c.settings.controlling), "upnp", gboolean(c.settings.port_mapping),
-                 "upnp-timeout", UPNP_TIMEOUT_MS, "ice-tcp", FALSE, "force-relay", gboolean(c.settings.relay_only), nullptr);
+    c.lib->g_object_set(c.agent, "controlling-mode", gboolean(c.settings.controlling), "upnp",
+                        gboolean(c.settings.port_mapping), "upnp-timeout", UPNP_TIMEOUT_MS, "ice-tcp", FALSE,
+                        "force-relay", gboolean(c.settings.relay_only), nullptr);
     if (!add_local_addresses(c)) return false;
-    c.stream = nice_agent_add_stream(c.agent, 1);
+    c.stream = c.lib->nice_agent_add_stream(c.agent, 1);
     if (c.stream == 0) return false;
-    g_signal_connect(c.agent, "candidate-gathering-done", G_CALLBACK(on_gathered), &c);
-    g_signal_connect(c.agent, "component-state-changed", G_CALLBACK(on_state), &c);
-    g_signal_connect(c.agent, "new-selected-pair", G_CALLBACK(on_pair), &c);
-    return nice_agent_attach_recv(c.agent, c.stream, COMPONENT, c.context, on_received, &c);
+    connect(c, "candidate-gathering-done", G_CALLBACK(on_gathered));
+    connect(c, "component-state-changed", G_CALLBACK(on_state));
+    connect(c, "new-selected-pair", G_CALLBACK(on_pair));
+    return c.lib->nice_agent_attach_recv(c.agent, c.stream, COMPONENT, c.context, on_received, &c);
 }
 
 // ---- the path's thread ----
@@ -296,8 +321,8 @@ void add_relays(IceCore& c) {
         std::string ip;
         guint port = 0;
         if (!relay_address(server, ip, port)) continue;
-        if (nice_agent_set_relay_info(c.agent, c.stream, COMPONENT, ip.c_str(), port, relay.username.c_str(),
-                                      relay.password.c_str(), NICE_RELAY_TYPE_TURN_UDP))
+        if (c.lib->nice_agent_set_relay_info(c.agent, c.stream, COMPONENT, ip.c_str(), port, relay.username.c_str(),
+                                             relay.password.c_str(), NICE_RELAY_TYPE_TURN_UDP))
             added++;
     }
 }
@@ -305,33 +330,33 @@ void add_relays(IceCore& c) {
 void on_closed(GObject*, GAsyncResult*, gpointer data) {
     IceCore& c = *static_cast<IceCore*>(data);
     c.closed = true;
-    g_main_loop_quit(c.loop);
+    c.lib->g_main_loop_quit(c.loop);
 }
 
 // Lets the relay allocation go, waiting at most CLOSE_WAIT_MS, and frees the agent.
 void close_agent(IceCore& c) {
-    nice_agent_close_async(c.agent, on_closed, &c);
-    GSource* timeout = g_timeout_source_new(CLOSE_WAIT_MS);
-    g_source_set_callback(timeout, quit_loop, c.loop, nullptr);
-    g_source_attach(timeout, c.context);
-    if (!c.closed) g_main_loop_run(c.loop);
-    g_source_destroy(timeout);
-    g_source_unref(timeout);
-    g_object_unref(c.agent);
+    c.lib->nice_agent_close_async(c.agent, on_closed, &c);
+    GSource* timeout = c.lib->g_timeout_source_new(CLOSE_WAIT_MS);
+    c.lib->g_source_set_callback(timeout, quit_loop, &c, nullptr);
+    c.lib->g_source_attach(timeout, c.context);
+    if (!c.closed) c.lib->g_main_loop_run(c.loop);
+    c.lib->g_source_destroy(timeout);
+    c.lib->g_source_unref(timeout);
+    c.lib->g_object_unref(c.agent);
     c.agent = nullptr;
 }
 
 void run_path(std::shared_ptr<IceCore> core) {
     IceCore& c = *core;
-    g_main_context_push_thread_default(c.context);
+    c.lib->g_main_context_push_thread_default(c.context);
     add_relays(c);
-    if (!c.closing && !nice_agent_gather_candidates(c.agent, c.stream)) fail(c, TEXT_NO_SET_UP);
-    g_main_loop_run(c.loop);  // until the destructor's quit
+    if (!c.closing && !c.lib->nice_agent_gather_candidates(c.agent, c.stream)) fail(c, TEXT_NO_SET_UP);
+    c.lib->g_main_loop_run(c.loop);  // until the destructor's quit
     // What ENet sent last (a goodbye, say) may still wait in the bridge: it
     // goes over the path before the path closes.
     if (c.bridge >= 0) on_bridge(c.bridge, G_IO_IN, &c);
     close_agent(c);
-    g_main_context_pop_thread_default(c.context);
+    c.lib->g_main_context_pop_thread_default(c.context);
     std::lock_guard<std::mutex> lock(c.mutex);
     c.finished = true;
     c.finished_changed.notify_all();
@@ -346,15 +371,16 @@ struct RemoteOffer {
 
 void free_remote(gpointer data) {
     RemoteOffer* r = static_cast<RemoteOffer*>(data);
-    g_slist_free_full(r->candidates, reinterpret_cast<GDestroyNotify>(nice_candidate_free));
+    const NiceLibrary& lib = *r->core->lib;
+    lib.g_slist_free_full(r->candidates, reinterpret_cast<GDestroyNotify>(lib.nice_candidate_free));
     delete r;
 }
 
 gboolean apply_remote(gpointer data) {
     const RemoteOffer& r = *static_cast<RemoteOffer*>(data);
     IceCore& c = *r.core;
-    if (!nice_agent_set_remote_credentials(c.agent, c.stream, r.ufrag.c_str(), r.pwd.c_str()) ||
-        nice_agent_set_remote_candidates(c.agent, c.stream, COMPONENT, r.candidates) <= 0)
+    if (!c.lib->nice_agent_set_remote_credentials(c.agent, c.stream, r.ufrag.c_str(), r.pwd.c_str()) ||
+        c.lib->nice_agent_set_remote_candidates(c.agent, c.stream, COMPONENT, r.candidates) <= 0)
         fail(c, TEXT_NO_WAY);
     // libnice says failed once every pair's checks have run out (some 7 s).
     return G_SOURCE_REMOVE;
@@ -365,14 +391,14 @@ GSList* read_candidates(IceCore& c, const std::vector<std::string>& lines) {
     GSList* candidates = nullptr;
     for (const std::string& line : lines) {
         if (line.size() > coordinator::LARGEST_CANDIDATE) continue;
-        NiceCandidate* candidate = nice_agent_parse_remote_candidate_sdp(c.agent, c.stream, line.c_str());
+        NiceCandidate* candidate = c.lib->nice_agent_parse_remote_candidate_sdp(c.agent, c.stream, line.c_str());
         if (candidate == nullptr) continue;
         if (candidate->component_id != COMPONENT || candidate->transport != NICE_CANDIDATE_TRANSPORT_UDP ||
-            nice_address_get_port(&candidate->addr) == 0) {
-            nice_candidate_free(candidate);
+            c.lib->nice_address_get_port(&candidate->addr) == 0) {
+            c.lib->nice_candidate_free(candidate);
             continue;
         }
-        candidates = g_slist_append(candidates, candidate);
+        candidates = c.lib->g_slist_append(candidates, candidate);
     }
     return candidates;
 }
@@ -390,8 +416,15 @@ const char* path_kind_text(PathKind kind) {
 }
 
 IcePath::IcePath(const IceSettings& settings) : agent_(std::make_unique<Agent>()) {
-    agent_->core = std::make_shared<IceCore>(settings);
+    // libnice is loaded by the first path, not at start (nice_library.h).
+    const NiceLoad load = load_nice(settings.nice_soname);
+    agent_->core = std::make_shared<IceCore>(settings, load.library);
     IceCore& c = *agent_->core;
+    if (load.library == nullptr) {
+        std::fprintf(stderr, "rotorduel: %s\n", load.why.c_str());
+        fail(c, TEXT_NO_LIBNICE);
+        return;
+    }
     if (!open_bridge(c) || !make_agent(c)) {
         fail(c, TEXT_NO_SET_UP);
         return;
@@ -403,7 +436,7 @@ IcePath::~IcePath() {
     IceCore& c = *agent_->core;
     if (!agent_->thread.joinable()) return;
     c.closing = true;
-    post(c, quit_loop, c.loop, nullptr);
+    post(c, quit_loop, &c, nullptr);
     bool finished = false;
     {
         std::unique_lock<std::mutex> lock(c.mutex);

@@ -8,6 +8,8 @@
 // socket of this path's on 127.0.0.1, and the path carries each datagram
 // across. libnice runs on a GLib main loop on a thread of the path's own;
 // ENet stays on the caller's thread, which only reads the path's state.
+// The first path loads libnice; where it is not installed, every path
+// fails at once, saying so.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +53,9 @@ struct IceSettings {
     // Only relayed candidates (the relay carries everything): for tests,
     // and for trying the relay on its own.
     bool relay_only = false;
+    // The libnice the first path loads, by soname (the game's is
+    // "libnice.so.10"): tests name one that is not there.
+    std::string nice_soname = "libnice.so.10";
 };
 
 class IcePath {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package: CPack builds it from this build (as `make package`
-# does, into a scratch folder); lintian finds no error and no warning; its
+# does, into a scratch folder); it depends on libnice10, which the game
+# loads itself; lintian finds no error and no warning; its
 # desktop entry (with its host and join actions) and AppStream metadata pass
 # their validators, alone and together in the unpacked tree; it holds
 # exactly the files `cmake --install` (what `make install` runs) installs;
@@ -32,6 +33,9 @@ control=$(dpkg-deb -f "$deb")
 for field in "Package: rotorduel" "Version: ${version//./\\.}" "Section: games" "Depends: .*liballegro4\.4 "; do
   grep -qE -- "^$field" <<< "$control" || e2e_fail "the control file has no '$field': $control"
 done
+# libnice is loaded at run time, so no library lookup finds it: the package names it.
+grep -qE "^Depends: (.*, )?libnice10 \(>= [0-9.]+\)(,|$)" <<< "$control" \
+  || e2e_fail "the package does not depend on libnice10: $control"
 
 # Lintian, every tag shown: no error and no warning (informational and
 # experimental tags are kept in the log).

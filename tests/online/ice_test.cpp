@@ -3,8 +3,8 @@
 // datagrams both ways through their bridges and carry a real ENet session
 // of the game's links; the same through a real coturn on the loopback with
 // relayed candidates only. Offers that lead nowhere fail, garbage offers are
-// refused, a relay that refuses the credentials gives no path, and a path
-// closes whatever it is doing. Every wait is bounded, and generous.
+// refused, a relay that refuses the credentials gives no path, a path
+// without libnice fails at once, and a path closes whatever it is doing. Every wait is bounded, and generous.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -395,6 +395,33 @@ TEST(IceOffer, OnlyOneRemoteOfferIsTaken) {
     EXPECT_TRUE(path.set_remote(offer_at(40000)));
     EXPECT_FALSE(path.set_remote(offer_at(40001)));
     EXPECT_EQ(path.state(), IceState::checking);
+}
+
+// Where libnice is not installed, a path fails as it is made, with the
+// one sentence the player reads, and takes no offer.
+TEST(IceWithoutLibnice, APathFailsAtOnceSayingWhatIsMissing) {
+    IceSettings s = loopback_settings(true);
+    s.nice_soname = "libnice-not-there.so";
+    IcePath path(s);
+    EXPECT_EQ(path.state(), IceState::failed);
+    EXPECT_EQ(path.failure(), "Online play by code needs libnice (the libnice10 package)");
+    EXPECT_FALSE(path.set_remote(offer_at(40000)));
+    EXPECT_EQ(path.state(), IceState::failed);
+    EXPECT_EQ(path.bridge_port(), 0);
+    EXPECT_TRUE(path.local_offer().candidates.empty());
+    EXPECT_EQ(path.kind(), PathKind::none);
+}
+
+// A library that was missing is looked for again by the next path, and one
+// that loaded answers only for its own name.
+TEST(IceWithoutLibnice, NeitherAMissingNorALoadedLibraryStandsForAnother) {
+    IceSettings missing = loopback_settings(true);
+    missing.nice_soname = "libnice-not-there.so";
+    EXPECT_EQ(IcePath(missing).state(), IceState::failed);
+    IcePath path(loopback_settings(true));
+    ASSERT_TRUE(eventually([&] { return gathered(path); })) << path.failure();
+    EXPECT_EQ(IcePath(missing).state(), IceState::failed);
+    EXPECT_EQ(path.state(), IceState::gathered);
 }
 
 TEST(IceRelay, ARelayThatRefusesTheCredentialsGivesNoPath) {
