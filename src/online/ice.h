@@ -27,6 +27,9 @@ enum class PathKind {
     relayed,  // through the TURN relay
 };
 
+// The soname of the libnice the game is built for (Debian's libnice10).
+constexpr const char* NICE_SONAME = "libnice.so.10";
+
 // "direct", "through your router", "relayed"; "" for none.
 const char* path_kind_text(PathKind kind);
 
@@ -53,9 +56,9 @@ struct IceSettings {
     // Only relayed candidates (the relay carries everything): for tests,
     // and for trying the relay on its own.
     bool relay_only = false;
-    // The libnice the first path loads, by soname (the game's is
-    // "libnice.so.10"): tests name one that is not there.
-    std::string nice_soname = "libnice.so.10";
+    // The libnice the first path loads, by soname: tests name one that is
+    // not there.
+    std::string nice_soname = NICE_SONAME;
 };
 
 class IcePath {

@@ -19,6 +19,7 @@ void make_path(Meeting& m) {
     settings.port_mapping = m.options.port_mapping;
     settings.local_addresses = m.options.local_addresses;
     settings.relay_only = m.options.relay_only;
+    settings.nice_soname = m.options.nice_soname;
     m.path = std::make_unique<IcePath>(settings);
     if (m.hosting) m.path->deliver_to(m.deliver_port);
     m.offered = false;
@@ -88,7 +89,10 @@ void step_meeting(Meeting& m, double now_ms) {
     }
     if (m.offered) take_the_other_offer(m);
     if (m.path->state() == IceState::failed) {
-        if (m.hosting)
+        // A fresh path is for the next joiner, after one who did not get
+        // through. One that failed before it could be offered (no libnice,
+        // no address, no relay) would only fail again.
+        if (m.hosting && m.offered)
             offer_a_new_path(m, now_ms);
         else
             m.failure = m.path->failure();
@@ -111,7 +115,9 @@ void close_meeting_code(Meeting& meeting) {
 }
 
 void offer_a_new_path(Meeting& meeting, double) {
-    if (!meeting.hosting || !meeting.rendezvous || !has_credentials(*meeting.rendezvous)) return;
+    // A failed meeting offers nothing more (step_meeting no longer moves it).
+    if (!meeting.hosting || !meeting.failure.empty() || !meeting.rendezvous || !has_credentials(*meeting.rendezvous))
+        return;
     meeting.connected_ms = 0;
     make_path(meeting);  // offered under the same tag as soon as it has gathered
 }

@@ -6,7 +6,8 @@
 // A host gathers its candidates, registers them under the code's tag and
 // waits; each joiner's offer starts the checks on this side's path, and a
 // fresh path is offered for the next joiner whenever one fails to connect.
-// A joiner gathers, joins, and checks the path the host's offer gives.
+// A joiner gathers, joins, and checks the path the host's offer gives. A
+// path that fails before its offer could go ends the meeting on either side.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,7 @@ struct MeetingOptions {
     std::vector<std::string> local_addresses;  // host candidates only from these; empty: every address
     bool port_mapping = true;                  // UPnP-IGD and NAT-PMP on the player's router
     bool relay_only = false;                   // only the relay (for the network lab)
+    std::string nice_soname = NICE_SONAME;     // the libnice the path loads (tests: one not there)
 };
 
 struct Meeting {

@@ -3,7 +3,9 @@
 // both ways between the host's port and the joiner's socket; a joiner of a
 // code nobody hosts, or of a coordinator that is not there, fails with the
 // player's sentence; a host whose joiner never gets through offers a fresh
-// path, which the next joiner takes.
+// path, which the next joiner takes; a path that cannot even make its offer
+// (no libnice, no relay) ends the meeting, hosting or joining, with its
+// sentence.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -170,6 +172,42 @@ TEST(Meeting, AJoinerWhoseMeetingLeadsNowhereIsToldWhy) {
         ASSERT_TRUE(step_meetings({&joiner}, [&] { return meeting_state(joiner) == MeetingState::failed; }));
         EXPECT_EQ(joiner.failure.rfind(c.said, 0), 0u) << joiner.failure;
         EXPECT_FALSE(joiner.path && joiner.path->state() == IceState::connected);
+    }
+}
+
+// Neither side can offer a path: the meeting fails with the path's own
+// sentence, after that one path, and stays failed (a host does not make
+// path after path for nothing).
+TEST(Meeting, APathThatCannotMakeItsOfferEndsTheMeeting) {
+    LoopbackCoordinator coordinator(roomy_config());
+    ASSERT_NE(coordinator.port(), 0);
+    struct Case {
+        const char* what;
+        MeetingOptions options;
+        std::string said;
+    };
+    MeetingOptions no_libnice = on_loopback(), no_relay = on_loopback();
+    no_libnice.nice_soname = "libnice-not-there.so";
+    no_relay.relay_only = true;  // and the coordinator names no relay
+    const Case cases[] = {
+        {"no libnice", no_libnice, "Online play by code needs libnice (the libnice10 package)"},
+        {"no relay", no_relay, "The relay could not be reached"},
+    };
+    for (const Case& c : cases) {
+        for (const bool hosting : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (hosting ? ", hosting" : ", joining"));
+            Socket enet;
+            Meeting m;
+            start_meeting(m, hosting, CODE, coordinator.address(), hosting ? enet.port : 0, c.options, steady_ms());
+            ASSERT_TRUE(step_meetings({&m}, [&] { return meeting_state(m) == MeetingState::failed; })) << m.failure;
+            EXPECT_EQ(m.failure, c.said);
+            const IcePath* path = m.path.get();
+            for (int i = 0; i < 10; i++) step_meeting(m, steady_ms());
+            offer_a_new_path(m, steady_ms());  // as a host's session does when a direct joiner leaves
+            EXPECT_EQ(m.path.get(), path);
+            EXPECT_EQ(meeting_state(m), MeetingState::failed);
+            EXPECT_EQ(m.joiners, 0);
+        }
     }
 }
 
