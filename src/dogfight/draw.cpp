@@ -38,7 +38,7 @@ static void draw_precipitation_layer(const Match& m, float layer) {
     for (int i = 0; i < m.precipitation_count; i++) {
         const SkyObject& p = m.precipitation[i];
         if (p.layer != layer) continue;
-        draw_sprite(buffer, p.sprite.bmp, (int)p.x, (int)p.y);
+        draw_picture(buffer, p.sprite.bmp, p.sprite.opaque, (int)p.x, (int)p.y);
     }
 }
 
@@ -54,13 +54,15 @@ static void draw_displays(const Match& m) {
     const Helicopter& one = m.helicopters[0];
     const Helicopter& two = m.helicopters[1];
 
-    draw_sprite(buffer, game_assets.health_frame_sprite.bmp, 4, 35);
-    draw_sprite(buffer, game_assets.health_frame_sprite.bmp, FIELD_W - 256, 35);
+    const Sprite& health_frame = game_assets.health_frame_sprite;
+    const Sprite& ammo_frame = game_assets.ammo_frame_sprite;
+    draw_picture(buffer, health_frame.bmp, health_frame.opaque, 4, 35);
+    draw_picture(buffer, health_frame.bmp, health_frame.opaque, FIELD_W - 256, 35);
     draw_bar(game_assets.health_bar_1_sprite, FIELD_W - 255, 36, one.health * 5);
     draw_bar(game_assets.health_bar_2_sprite, 5, 36, two.health * 5);
 
-    draw_sprite(buffer, game_assets.ammo_frame_sprite.bmp, 4, 60);
-    draw_sprite(buffer, game_assets.ammo_frame_sprite.bmp, FIELD_W - 256, 60);
+    draw_picture(buffer, ammo_frame.bmp, ammo_frame.opaque, 4, 60);
+    draw_picture(buffer, ammo_frame.bmp, ammo_frame.opaque, FIELD_W - 256, 60);
     if (one.ammo_max > 0) draw_bar(game_assets.ammo_bar_1_sprite, FIELD_W - 255, 61, one.ammo * 250 / one.ammo_max);
     if (two.ammo_max > 0) draw_bar(game_assets.ammo_bar_2_sprite, 5, 61, two.ammo * 250 / two.ammo_max);
 
@@ -98,16 +100,16 @@ static void draw_helicopter(const Helicopter& h) {
 
     if (left) {
         if (h.health > 0) draw_translucent(buffer, overlay, x, y, 170, 220);
-        masked_blit(h.body.bmp, buffer, frame_x, 1, x, body_y, h.width, h.height);
+        copy_masked(h.body.bmp, buffer, frame_x, 1, x, body_y, h.width, h.height);
     } else {
         if (h.health > 0) {
             clear_to_color(scratch.flip, mask_colour());
-            draw_sprite_h_flip(scratch.flip, overlay, 0, 0);
+            draw_masked_mirrored(scratch.flip, overlay, 0, 0);
             draw_translucent(buffer, scratch.flip, x, y, 128);
         }
         clear_to_color(scratch.flip, mask_colour());
-        masked_blit(h.body.bmp, scratch.flip, frame_x, 1, 0, 0, h.width, h.height);
-        draw_sprite_h_flip(buffer, scratch.flip, x, body_y);
+        copy_masked(h.body.bmp, scratch.flip, frame_x, 1, 0, 0, h.width, h.height);
+        draw_masked_mirrored(buffer, scratch.flip, x, body_y);
     }
 
     if (h.health <= 0 && h.wreck_landed) return;
@@ -139,7 +141,9 @@ void draw_match(const Match& m, const char* notice) {
 
     const Sprite& backdrop = game_assets.backdrop_sprites[m.scene];
     const Sprite& ground = game_assets.ground_sprites[m.scene];
-    draw_picture(buffer, backdrop.bmp, backdrop.opaque, 0, 0);
+    // An opaque ground strip across the field hides the backdrop's rows behind it.
+    const bool ground_hides = ground.opaque && ground.w >= FIELD_W;
+    draw_picture_above(buffer, backdrop.bmp, backdrop.opaque, 0, 0, ground_hides ? FIELD_H - ground.h : FIELD_H);
     draw_picture(buffer, ground.bmp, ground.opaque, 0, FIELD_H - ground.h);
 
     bool clear_sky = m.scene == 0;
@@ -151,7 +155,7 @@ void draw_match(const Match& m, const char* notice) {
     BITMAP* bullet = graphics_bitmap(GFX_BULLET);
     for (const Helicopter& h : m.helicopters) {
         for (const Bullet& b : h.bullets)
-            if (b.active) draw_sprite(buffer, bullet, (int)b.x, (int)b.y);
+            if (b.active) draw_masked(buffer, bullet, (int)b.x, (int)b.y);
         draw_helicopter(h);
     }
 

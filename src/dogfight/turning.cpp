@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "platform/fast_draw.h"
 #include "state.h"
 
 constexpr double TAIL_ROTOR_GEARING = 1.5;  // the tail rotor turns this many times as far as the main rotor
@@ -19,9 +20,9 @@ void draw_turned(BITMAP* picture, BITMAP* copy, BITMAP* turned, double angle, in
     int mask = mask_colour();
     clear_to_color(copy, mask);
     clear_to_color(turned, mask);
-    draw_sprite(copy, picture, 0, 0);
+    draw_masked(copy, picture, 0, 0);
     rotate_sprite(turned, copy, 0, 0, turn_angle(angle));
-    draw_sprite(buffer, turned, x, y);
+    draw_masked(buffer, turned, x, y);
 }
 
 void make_rotor_scratch(RotorScratch& scratch, int tail_size, int main_size) {
@@ -41,5 +42,5 @@ void draw_spun_rotors(const RotorScratch& scratch, BITMAP* tail_rotor, BITMAP* m
     clear_to_color(scratch.main_squashed, mask);
     rotate_sprite(turned, main_rotor, 0, 0, turn_angle(angle));
     stretch_blit(turned, scratch.main_squashed, 0, 0, turned->w, turned->h, 0, 0, turned->w, band_rows);
-    draw_sprite(buffer, scratch.main_squashed, main_x, main_y);
+    draw_masked(buffer, scratch.main_squashed, main_x, main_y);
 }
