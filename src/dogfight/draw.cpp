@@ -7,11 +7,13 @@
 #include "state.h"
 #include "dogfight/match.h"
 
+constexpr int MAIN_ROTOR_ROWS = 10;  // the main rotor, seen edge-on, is squashed into a flat band this high
+
 // The bitmaps the match picture is put together in, made on the first
 // picture and kept for the whole run, so that drawing a picture allocates
 // nothing.
 struct MatchScratch {
-    RotorScratch rotors;  // 34x34 tail rotor pair, 68x68 main rotor pair
+    RotorScratch rotors;  // 34x34 tail rotor pair, 68x68 main rotor pair, and both spun to every angle
     BITMAP* flip;         // 80x44: overlay or body frame before it is mirrored
 };
 
@@ -24,10 +26,10 @@ static BITMAP* graphics_bitmap(int index) {
     return static_cast<BITMAP*>(game_assets.graphics_data[index].dat);
 }
 
-// Makes the five scratch bitmaps on the first call; they live for the whole run.
+// Makes the scratch bitmaps on the first call; they live for the whole run.
 static void make_scratch_bitmaps() {
     if (scratch.rotors.tail_copy) return;
-    make_rotor_scratch(scratch.rotors, 34, 68);
+    make_rotor_scratch(scratch.rotors, 34, 68, MAIN_ROTOR_ROWS);
     scratch.flip = create_bitmap(80, 44);
 }
 
@@ -115,9 +117,8 @@ static void draw_helicopter(const Helicopter& h) {
     if (h.health <= 0 && h.wreck_landed) return;
     int tail_x = left ? (int)(h.x + 59.0) : (int)(h.x - 13.0);
     int main_x = left ? (int)(h.x - 8.0) : (int)(h.x + 20.0);
-    // The main rotor, seen edge-on, is squashed into a flat 10-row band.
     draw_spun_rotors(scratch.rotors, graphics_bitmap(GFX_TAIL_ROTOR), graphics_bitmap(GFX_MAIN_ROTOR), h.rotor_angle,
-                     10, tail_x, (int)(h.y - 6.0), main_x, y);
+                     MAIN_ROTOR_ROWS, tail_x, (int)(h.y - 6.0), main_x, y);
 }
 
 constexpr int NOTICE_TOP = 96;   // top of an online match's notice band, pixels
