@@ -36,8 +36,10 @@ void draw_picture_above(BITMAP* target, BITMAP* picture, bool opaque, int x, int
 // source by n/256 of the way in one 32-bit sum, green in another. Unsigned
 // 32-bit arithmetic keeps every bit the blender keeps (its sums wrap the same
 // way below bit 24), and the plain form lets the compiler vectorise it, once
-// for processors with AVX2 and once for any other, chosen when the game starts.
-__attribute__((target_clones("avx2", "default"))) static void blend_row(uint32_t* dest, const uint32_t* src, int count, uint32_t n) {
+// each for processors with AVX-512 and with AVX2 and once for any other,
+// chosen when the game starts (as are the loops below).
+__attribute__((target_clones("avx512f", "avx2", "default"))) static void blend_row(uint32_t* dest, const uint32_t* src,
+                                                                                    int count, uint32_t n) {
     for (int i = 0; i < count; i++) {
         uint32_t s = src[i];
         uint32_t d = dest[i];
@@ -51,14 +53,15 @@ __attribute__((target_clones("avx2", "default"))) static void blend_row(uint32_t
 // place of the one under it (a masked pixel is written back unchanged, which
 // lets the compiler vectorise the loop); the mirrored form reads its source
 // leftward from src_last.
-__attribute__((target_clones("avx2", "default"))) static void mask_row(uint32_t* dest, const uint32_t* src, int count) {
+__attribute__((target_clones("avx512f", "avx2", "default"))) static void mask_row(uint32_t* dest, const uint32_t* src, int count) {
     for (int i = 0; i < count; i++) {
         const uint32_t s = src[i];
         dest[i] = s == MASK_COLOR_32 ? dest[i] : s;
     }
 }
-__attribute__((target_clones("avx2", "default"))) static void mask_row_mirrored(uint32_t* dest, const uint32_t* src_last,
-                                                                              int count) {
+__attribute__((target_clones("avx512f", "avx2", "default"))) static void mask_row_mirrored(uint32_t* dest,
+                                                                                            const uint32_t* src_last,
+                                                                                            int count) {
     for (int i = 0; i < count; i++) {
         const uint32_t s = *(src_last - i);
         dest[i] = s == MASK_COLOR_32 ? dest[i] : s;
