@@ -179,10 +179,11 @@ bool hold_timer_callbacks(void (*proc)(), int calls, std::chrono::steady_clock::
 void run_due_timer_callbacks() {
     pthread_mutex_lock(&timer.lock);
     const unsigned long before = timer.runs;
-    if (timer.running) {
+    // A hold that has run its course ran its calls: nothing is held any more.
+    if (timer.running && timer.hold_until) {
         timer.run_now = true;
         pthread_cond_signal(&timer.wake);
     }
-    while (timer.running && timer.runs == before) pthread_cond_wait(&timer.ran, &timer.lock);
+    while (timer.running && timer.run_now && timer.runs == before) pthread_cond_wait(&timer.ran, &timer.lock);
     pthread_mutex_unlock(&timer.lock);
 }

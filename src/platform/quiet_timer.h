@@ -23,5 +23,7 @@ void quiet_allegro_timer();
 // game's timer thread is not the one running.
 bool hold_timer_callbacks(void (*proc)(), int calls, std::chrono::steady_clock::time_point& until);
 
-// Ends a hold: runs every call that is due now and returns once they have run.
+// Ends a hold under way: runs every call that is due now and returns once
+// they have run. Without a hold (it ran its course, or there was none) it
+// returns at once.
 void run_due_timer_callbacks();

@@ -215,7 +215,10 @@ TEST_F(QuietWaitTest, EveryTickOfTheTimeGoneByIsOneStepOverQuietWaits) {
         while (tick_count.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         main_loop_pass();
     }
+    // Every tick due now, through a hold ended at once.
     const auto before_last = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point until;
+    ASSERT_TRUE(hold_timer_callbacks(timer_tick, 1000, until));
     run_due_timer_callbacks();
     main_loop_pass();
     const double period = static_cast<double>(BPS_TO_TIMER(STEPS_PER_SECOND)) / TIMERS_PER_SECOND;

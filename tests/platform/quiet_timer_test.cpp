@@ -55,9 +55,14 @@ protected:
         remove_int(count_call);
         stop_game_timer();
     }
-    // The calls due by the clock since the install, give or take the one
-    // being made: the count of a timer that neither loses nor adds any.
-    void expect_count_follows_the_clock(Clock::time_point before_last_run) {
+    // Runs the calls due now, through a hold ended at once: the count is then
+    // that of the calls due by the clock since the install, give or take the
+    // one being made, for a timer that neither loses nor adds any.
+    void expect_count_follows_the_clock() {
+        const Clock::time_point before_last_run = Clock::now();
+        Clock::time_point until;
+        ASSERT_TRUE(hold_timer_callbacks(count_call, 1000000, until));
+        run_due_timer_callbacks();
         const double period = static_cast<double>(BPS_TO_TIMER(CALLS_PER_SECOND)) / TIMERS_PER_SECOND;
         const double least = std::chrono::duration<double>(before_last_run - installed).count() / period - 1;
         const double most = std::chrono::duration<double>(Clock::now() - started).count() / period + 1;
@@ -85,9 +90,7 @@ TEST_F(QuietTimer, HeldCallsRunTogetherWhenTheirHoldEndsAndNoneBefore) {
     for (int n = before; n < calls.load() && n < MOST_CALLS; n++) at_the_end += call_times[n] >= until;
     EXPECT_GE(at_the_end, 99) << "the held calls did not all wait for the end of the hold";
 
-    const Clock::time_point before_run = Clock::now();
-    run_due_timer_callbacks();
-    expect_count_follows_the_clock(before_run);
+    expect_count_follows_the_clock();
 }
 
 TEST_F(QuietTimer, EndingAHoldRunsTheCallsDueAndTheTimerGoesOn) {
@@ -98,10 +101,9 @@ TEST_F(QuietTimer, EndingAHoldRunsTheCallsDueAndTheTimerGoesOn) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_LE(calls.load(), held_at + 1) << "calls ran during the hold";
 
-    const Clock::time_point before_run = Clock::now();
     run_due_timer_callbacks();
     EXPECT_GE(calls.load(), held_at + 40) << "ending the hold did not run the calls due";
-    expect_count_follows_the_clock(before_run);
+    expect_count_follows_the_clock();
     const int after = calls.load();
     EXPECT_TRUE(calls_reach(after + 50)) << "the timer stopped after the hold";
 }
@@ -114,9 +116,7 @@ TEST_F(QuietTimer, HoldsAndTheirEndsOverAndOverLoseAndAddNoCall) {
         if (round % 2) run_due_timer_callbacks();
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const Clock::time_point before_run = Clock::now();
-    run_due_timer_callbacks();
-    expect_count_follows_the_clock(before_run);
+    expect_count_follows_the_clock();
 }
 
 TEST_F(QuietTimer, NothingIsHeldForACallbackNotInstalled) {
