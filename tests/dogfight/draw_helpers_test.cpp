@@ -42,11 +42,22 @@ BITMAP* random_rotor(int size, std::mt19937& rng) {
     return picture;
 }
 
+// The game keeps its rotor scratch for the whole run; a test lets its own go.
+void free_scratch(RotorScratch& scratch) {
+    for (BITMAP* b : {scratch.tail_copy, scratch.tail_turned, scratch.main_turned, scratch.main_squashed}) destroy_bitmap(b);
+    if (!scratch.spun) return;
+    for (int a = 0; a < WHOLE_ANGLES; a++) {
+        destroy_bitmap(scratch.spun->tails[a]);
+        destroy_bitmap(scratch.spun->bands[a]);
+    }
+    delete scratch.spun;
+}
+
 class SpunRotorsTest : public HeadlessScreenTest {};
 
-// Kept and spun afresh, at angles below, above and far beyond a turn, negative
-// ones, fractions, the same angle twice, and after the pictures changed: the
-// same pixels on the screen every time.
+// Kept and spun afresh, at angles below, above and far beyond a turn (they
+// only grow), fractions, the same angle twice, and after the pictures
+// changed: the same pixels on the screen every time.
 TEST_F(SpunRotorsTest, RotorsKeptSpunToAnAngleAreTheRotorsSpunAfresh) {
     std::mt19937 rng(3);
     BITMAP* tails[2] = {random_rotor(34, rng), random_rotor(34, rng)};
@@ -56,7 +67,7 @@ TEST_F(SpunRotorsTest, RotorsKeptSpunToAnAngleAreTheRotorsSpunAfresh) {
     make_rotor_scratch(fresh, 34, 68);
     ASSERT_NE(kept.spun, nullptr);
     EXPECT_EQ(fresh.spun, nullptr);
-    const double angles[] = {0, 8, 16, 7.9, 8, 255.5, 256, 300.25, 1000.7, -3, -255.9, -256, -1000.2, 171.3, 8};
+    const double angles[] = {0, 8, 16, 7.9, 8, 255.5, 256, 300.25, 1000.7, 1e9 + 3.5, 171.3, 8};
     for (int pictures = 0; pictures < 2; pictures++) {
         for (double angle : angles) {
             SCOPED_TRACE(angle);
@@ -74,6 +85,8 @@ TEST_F(SpunRotorsTest, RotorsKeptSpunToAnAngleAreTheRotorsSpunAfresh) {
         }
     }
     for (BITMAP* b : {tails[0], tails[1], mains[0], mains[1]}) destroy_bitmap(b);
+    free_scratch(kept);
+    free_scratch(fresh);
 }
 
 }  // namespace
