@@ -7,6 +7,7 @@
 #include <allegro.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -18,6 +19,8 @@
 #include "online/online.h"
 #include "platform/pads.h"
 #include "platform/present.h"
+#include "platform/quiet_background.h"
+#include "platform/quiet_timer.h"
 #include "platform/quit_watchdog.h"
 #include "state.h"
 
@@ -65,6 +68,7 @@ void window_lost_focus() { focus_lost.store(true); }
 static void note_quit_signal(int sig) {
     if (!quit_signal) quit_signal = sig;
     arm_quit_watchdog(sig);
+    wake_window_input_wait();
 }
 
 // Ctrl+C in the terminal, a desktop session's SIGTERM and a closed terminal
@@ -176,10 +180,12 @@ int run_logic_steps(Loop& loop, Match& match) {
     const bool stalled = tick_count.load() > STEPS_PER_SECOND;
     if ((away || stalled) && in_match(GameState) && !loop.playback.showing) loop.pause_next_step = true;
     int steps = 0;
+    loop.steps_run = 0;
     while (tick_count.load() > 0) {
         loop.picture_kept = false;
         logic_step(loop, match);
         tick_count.fetch_sub(1);
+        loop.steps_run++;
         if (!loop.picture_kept) steps++;
     }
     return steps;
@@ -220,6 +226,13 @@ void main_loop_pass(Loop& loop, Match& match) {
     display_keys(loop.display_keys);
     const bool window_changed = handle_window_events();
     const int steps = run_logic_steps(loop, match);
+    // Events that came during a quiet wait, once the steps due before them have run.
+    loop.input_read = loop.input_waiting;
+    if (loop.input_waiting) {
+        read_window_input();
+        give_back_window_input();
+        loop.input_waiting = false;
+    }
     if (close_requested.load() || quit_signal) {
         stop_match_sounds();
         GameState = STATE_QUIT;
@@ -240,11 +253,52 @@ static void wait_for_tick() {
                                [] { return tick_count.load() > 0 || close_requested.load() || quit_signal; });
 }
 
-// Passes until the game is left, each begun as a tick comes due; the quit
-// state gets its one last frame.
+int silent_paused_steps(Loop& loop, const Match& match, int most) {
+    // The steps are tried on a copy; the loop's record of what a step asks
+    // to be heard is scratch here, as every step empties it first.
+    Match ahead = match;
+    const MatchInput input = read_match_input();
+    MatchEvents& heard = loop.heard;
+    for (int n = 0; n < most; n++) {
+        heard.sounds.clear();
+        heard.game_state = GameState;
+        const int steps_before = ahead.match_steps;
+        update_match(ahead, input, heard);
+        if (!heard.sounds.empty() || heard.game_state != GameState || !ahead.paused ||
+            ahead.match_steps != steps_before + 1)
+            return n;
+    }
+    return most;
+}
+
+bool can_wait_quietly(const Loop& loop, const Match& match) {
+    return in_match(GameState) && !loop.playback.showing && match.paused && loop.steps_run > 0 &&
+           loop.picture_kept && !loop.input_read && pad_count == 0 && !window_needs_passes() &&
+           !close_requested.load() && !quit_signal;
+}
+
+void wait_quietly(Loop& loop, const Match& match) {
+    // The step that may be heard comes at its own tick, after the silent
+    // ones; no more than a second's ticks are held, which is not yet a
+    // stall (run_logic_steps).
+    const int held = std::min(silent_paused_steps(loop, match, STEPS_PER_SECOND - 1) + 1, STEPS_PER_SECOND);
+    std::chrono::steady_clock::time_point due;
+    if (!hold_timer_callbacks(timer_tick, held, due)) return wait_for_tick();
+    take_window_input();
+    loop.input_waiting = wait_for_window_input(due);
+    run_due_timer_callbacks();
+    if (!loop.input_waiting) give_back_window_input();
+}
+
+// Passes until the game is left, each begun as a tick comes due (or after a
+// quiet wait); the quit state gets its one last frame.
 void main_loop(Loop& loop, Match& match) {
     while (GameState != STATE_QUIT) {
         main_loop_pass(loop, match);
-        if (GameState != STATE_QUIT) wait_for_tick();
+        if (GameState == STATE_QUIT) break;
+        if (can_wait_quietly(loop, match))
+            wait_quietly(loop, match);
+        else
+            wait_for_tick();
     }
 }

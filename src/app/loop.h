@@ -58,6 +58,9 @@ struct Loop {
     MatchEvents heard;             // what the last match step asked to be heard, and the screen after it
     bool picture_kept = false;     // the last logic step left the picture as it was (a paused match)
     bool pause_next_step = false;  // the next match step is given P: the match pauses before the steps due
+    int steps_run = 0;             // logic steps the last pass ran
+    bool input_waiting = false;    // the window's events came during a quiet wait, not read yet
+    bool input_read = false;       // the last pass read the window's events itself
     Recorder recorder;             // the session's recording, when --record asked for one
     Playback playback;             // the recording being shown (--replay), if one is
     DisplayKeys display_keys;      // F11 and Alt+Enter
@@ -88,5 +91,23 @@ void draw_frame(const Loop& loop, const Match& match);
 // yet, the window's picture changed size, or the game is leaving.
 void main_loop_pass(Loop& loop, Match& match);
 
-// Passes until GameState is STATE_QUIT, each after waiting for a tick.
+// How many of the next steps of a match that stays paused (at most `most`),
+// with the keys held now, ask for no sound and leave its picture as it is.
+int silent_paused_steps(Loop& loop, const Match& match, int most);
+
+// Whether the loop may wait quietly after the last pass: a match is being
+// played (not online, not a recording) and stays paused, the pass ran steps,
+// the last of which left its picture as it was, and read no window events,
+// no pad is plugged in, the window wants no pass every frame (a new size, a
+// part to paint again), and nothing asks the game to end.
+bool can_wait_quietly(const Loop& loop, const Match& match);
+
+// The wait of a paused match: the ticks are held back until the first step
+// that may be heard (a second's at most), the window's events taken over
+// from the background thread; it ends at that step's tick, or as soon as the
+// window's events come (then every tick due by then is run first, and the
+// next pass reads the events after its steps), or a quit signal.
+void wait_quietly(Loop& loop, const Match& match);
+
+// Passes until GameState is STATE_QUIT, each after waiting for a tick, or quietly.
 void main_loop(Loop& loop, Match& match);

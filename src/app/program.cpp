@@ -26,6 +26,9 @@ int run_logic_steps() { return run_logic_steps(the_loop, match); }
 void draw_frame() { draw_frame(the_loop, match); }
 void main_loop_pass() { main_loop_pass(the_loop, match); }
 void main_loop() { main_loop(the_loop, match); }
+int silent_paused_steps(int most) { return silent_paused_steps(the_loop, match, most); }
+bool can_wait_quietly() { return can_wait_quietly(the_loop, match); }
+void wait_quietly() { wait_quietly(the_loop, match); }
 
 bool record_session(const std::string& path, std::string& error) {
     return open_recorder(the_loop.recorder, path, error);

@@ -33,13 +33,17 @@ void start_up();
 // set_up_game on the run's match and loop.
 void set_up_game();
 
-// logic_step, run_logic_steps, draw_frame, main_loop_pass and main_loop on
-// the run's match and loop.
+// logic_step, run_logic_steps, draw_frame, main_loop_pass, main_loop,
+// silent_paused_steps, can_wait_quietly and wait_quietly on the run's match
+// and loop.
 void logic_step();
 int run_logic_steps();
 void draw_frame();
 void main_loop_pass();
 void main_loop();
+int silent_paused_steps(int most);
+bool can_wait_quietly();
+void wait_quietly();
 
 // Records every match of the session to path from now on (--record); false
 // with a message when the file cannot be made.

@@ -23,6 +23,7 @@
 #include "platform/pads.h"
 #include "platform/present.h"
 #include "platform/quiet_background.h"
+#include "platform/quiet_timer.h"
 #include "platform/sound.h"
 #include "platform/window_icon.h"
 #include "replay/replay.h"
@@ -140,6 +141,7 @@ void start_up(const DisplaySettings& display, Match& match, MatchEvents& heard) 
     // it would reach only an inner window.
     xwin_set_window_name(WINDOW_NAME, WINDOW_CLASS);
     quiet_allegro_background();
+    quiet_allegro_timer();
     start_allegro();
     catch_quit_signals();
     check_data_files();

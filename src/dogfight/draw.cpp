@@ -7,11 +7,13 @@
 #include "state.h"
 #include "dogfight/match.h"
 
+constexpr int MAIN_ROTOR_ROWS = 10;  // the main rotor, seen edge-on, is squashed into a flat band this high
+
 // The bitmaps the match picture is put together in, made on the first
 // picture and kept for the whole run, so that drawing a picture allocates
 // nothing.
 struct MatchScratch {
-    RotorScratch rotors;  // 34x34 tail rotor pair, 68x68 main rotor pair
+    RotorScratch rotors;  // 34x34 tail rotor pair, 68x68 main rotor pair, and both spun to every angle
     BITMAP* flip;         // 80x44: overlay or body frame before it is mirrored
     BITMAP* label;        // 400x(font height): an online match's path label before it is mixed in
 };
@@ -25,10 +27,10 @@ static BITMAP* graphics_bitmap(int index) {
     return static_cast<BITMAP*>(game_assets.graphics_data[index].dat);
 }
 
-// Makes the five scratch bitmaps on the first call; they live for the whole run.
+// Makes the scratch bitmaps on the first call; they live for the whole run.
 static void make_scratch_bitmaps() {
     if (scratch.rotors.tail_copy) return;
-    make_rotor_scratch(scratch.rotors, 34, 68);
+    make_rotor_scratch(scratch.rotors, 34, 68, MAIN_ROTOR_ROWS);
     scratch.flip = create_bitmap(80, 44);
 }
 
@@ -39,7 +41,7 @@ static void draw_precipitation_layer(const Match& m, float layer) {
     for (int i = 0; i < m.precipitation_count; i++) {
         const SkyObject& p = m.precipitation[i];
         if (p.layer != layer) continue;
-        draw_sprite(buffer, p.sprite.bmp, (int)p.x, (int)p.y);
+        draw_picture(buffer, p.sprite.bmp, p.sprite.opaque, (int)p.x, (int)p.y);
     }
 }
 
@@ -55,13 +57,15 @@ static void draw_displays(const Match& m) {
     const Helicopter& one = m.helicopters[0];
     const Helicopter& two = m.helicopters[1];
 
-    draw_sprite(buffer, game_assets.health_frame_sprite.bmp, 4, 35);
-    draw_sprite(buffer, game_assets.health_frame_sprite.bmp, FIELD_W - 256, 35);
+    const Sprite& health_frame = game_assets.health_frame_sprite;
+    const Sprite& ammo_frame = game_assets.ammo_frame_sprite;
+    draw_picture(buffer, health_frame.bmp, health_frame.opaque, 4, 35);
+    draw_picture(buffer, health_frame.bmp, health_frame.opaque, FIELD_W - 256, 35);
     draw_bar(game_assets.health_bar_1_sprite, FIELD_W - 255, 36, one.health * 5);
     draw_bar(game_assets.health_bar_2_sprite, 5, 36, two.health * 5);
 
-    draw_sprite(buffer, game_assets.ammo_frame_sprite.bmp, 4, 60);
-    draw_sprite(buffer, game_assets.ammo_frame_sprite.bmp, FIELD_W - 256, 60);
+    draw_picture(buffer, ammo_frame.bmp, ammo_frame.opaque, 4, 60);
+    draw_picture(buffer, ammo_frame.bmp, ammo_frame.opaque, FIELD_W - 256, 60);
     if (one.ammo_max > 0) draw_bar(game_assets.ammo_bar_1_sprite, FIELD_W - 255, 61, one.ammo * 250 / one.ammo_max);
     if (two.ammo_max > 0) draw_bar(game_assets.ammo_bar_2_sprite, 5, 61, two.ammo * 250 / two.ammo_max);
 
@@ -99,24 +103,23 @@ static void draw_helicopter(const Helicopter& h) {
 
     if (left) {
         if (h.health > 0) draw_translucent(buffer, overlay, x, y, 170, 220);
-        masked_blit(h.body.bmp, buffer, frame_x, 1, x, body_y, h.width, h.height);
+        copy_masked(h.body.bmp, buffer, frame_x, 1, x, body_y, h.width, h.height);
     } else {
         if (h.health > 0) {
             clear_to_color(scratch.flip, mask_colour());
-            draw_sprite_h_flip(scratch.flip, overlay, 0, 0);
+            draw_masked_mirrored(scratch.flip, overlay, 0, 0);
             draw_translucent(buffer, scratch.flip, x, y, 128);
         }
         clear_to_color(scratch.flip, mask_colour());
-        masked_blit(h.body.bmp, scratch.flip, frame_x, 1, 0, 0, h.width, h.height);
-        draw_sprite_h_flip(buffer, scratch.flip, x, body_y);
+        copy_masked(h.body.bmp, scratch.flip, frame_x, 1, 0, 0, h.width, h.height);
+        draw_masked_mirrored(buffer, scratch.flip, x, body_y);
     }
 
     if (h.health <= 0 && h.wreck_landed) return;
     int tail_x = left ? (int)(h.x + 59.0) : (int)(h.x - 13.0);
     int main_x = left ? (int)(h.x - 8.0) : (int)(h.x + 20.0);
-    // The main rotor, seen edge-on, is squashed into a flat 10-row band.
     draw_spun_rotors(scratch.rotors, graphics_bitmap(GFX_TAIL_ROTOR), graphics_bitmap(GFX_MAIN_ROTOR), h.rotor_angle,
-                     10, tail_x, (int)(h.y - 6.0), main_x, y);
+                     MAIN_ROTOR_ROWS, tail_x, (int)(h.y - 6.0), main_x, y);
 }
 
 constexpr int NOTICE_TOP = 96;   // top of an online match's notice band, pixels
@@ -156,7 +159,9 @@ void draw_match(const Match& m, const char* notice, const MatchLabel& label) {
 
     const Sprite& backdrop = game_assets.backdrop_sprites[m.scene];
     const Sprite& ground = game_assets.ground_sprites[m.scene];
-    draw_picture(buffer, backdrop.bmp, backdrop.opaque, 0, 0);
+    // An opaque ground strip across the field hides the backdrop's rows behind it.
+    const bool ground_hides = ground.opaque && ground.w >= FIELD_W;
+    draw_picture_above(buffer, backdrop.bmp, backdrop.opaque, 0, 0, ground_hides ? FIELD_H - ground.h : FIELD_H);
     draw_picture(buffer, ground.bmp, ground.opaque, 0, FIELD_H - ground.h);
 
     bool clear_sky = m.scene == 0;
@@ -168,7 +173,7 @@ void draw_match(const Match& m, const char* notice, const MatchLabel& label) {
     BITMAP* bullet = graphics_bitmap(GFX_BULLET);
     for (const Helicopter& h : m.helicopters) {
         for (const Bullet& b : h.bullets)
-            if (b.active) draw_sprite(buffer, bullet, (int)b.x, (int)b.y);
+            if (b.active) draw_masked(buffer, bullet, (int)b.x, (int)b.y);
         draw_helicopter(h);
     }
 

@@ -79,7 +79,7 @@ static void draw_main_menu(const FrontEnd& menu) {
     for (const MenuItem& item : menu.menu_items)
         draw_translucent(buffer, item.sprite.bmp, (int)item.x, (int)item.y, FRAME_ALPHA);
     const MenuItem& selected = menu.menu_items[menu.menu_selection];
-    draw_sprite(buffer, menu_assets.menu_highlight_sprite.bmp, (int)selected.x, (int)selected.y);
+    draw_masked(buffer, menu_assets.menu_highlight_sprite.bmp, (int)selected.x, (int)selected.y);
 }
 
 // The key list of both players and their two helicopters with spinning rotors.
@@ -90,7 +90,7 @@ static void draw_controls_screen(const FrontEnd& menu) {
         textprintf_ex(buffer, font, 85, line.y, colours[line.colour], -1, "%s", line.text);
 
     for (const MenuHelicopter& heli : menu.menu_helicopters)
-        draw_sprite(buffer, heli.sprite.bmp, (int)heli.x, (int)heli.y);
+        draw_masked(buffer, heli.sprite.bmp, (int)heli.x, (int)heli.y);
 
     // The tail rotor at the tail; the main rotor squashed flat into 20 rows over the cabin.
     BITMAP* tail_rotor = (BITMAP*)menu_assets.menu_data[MENU_TAIL_ROTOR].dat;

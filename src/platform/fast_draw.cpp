@@ -24,13 +24,22 @@ void draw_picture(BITMAP* target, BITMAP* picture, bool opaque, int x, int y) {
         draw_sprite(target, picture, x, y);
 }
 
+void draw_picture_above(BITMAP* target, BITMAP* picture, bool opaque, int x, int y, int bottom) {
+    if (opaque && !plain_drawing)
+        blit(picture, target, 0, 0, x, y, picture->w, std::min(picture->h, bottom - y));
+    else
+        draw_picture(target, picture, opaque, x, y);
+}
+
 // One row of Allegro's 24/32-bit trans blender: for each source pixel that is
 // not the mask colour, red and blue move from the destination toward the
 // source by n/256 of the way in one 32-bit sum, green in another. Unsigned
 // 32-bit arithmetic keeps every bit the blender keeps (its sums wrap the same
 // way below bit 24), and the plain form lets the compiler vectorise it, once
-// for processors with AVX2 and once for any other, chosen when the game starts.
-__attribute__((target_clones("avx2", "default"))) static void blend_row(uint32_t* dest, const uint32_t* src, int count, uint32_t n) {
+// each for processors with AVX-512 and with AVX2 and once for any other,
+// chosen when the game starts (as are the loops below).
+__attribute__((target_clones("avx512f", "avx2", "default"))) static void blend_row(uint32_t* dest, const uint32_t* src,
+                                                                                    int count, uint32_t n) {
     for (int i = 0; i < count; i++) {
         uint32_t s = src[i];
         uint32_t d = dest[i];
@@ -40,27 +49,78 @@ __attribute__((target_clones("avx2", "default"))) static void blend_row(uint32_t
     }
 }
 
+// One row of a masked copy: each source pixel but the mask colour takes the
+// place of the one under it (a masked pixel is written back unchanged, which
+// lets the compiler vectorise the loop); the mirrored form reads its source
+// leftward from src_last.
+__attribute__((target_clones("avx512f", "avx2", "default"))) static void mask_row(uint32_t* dest, const uint32_t* src, int count) {
+    for (int i = 0; i < count; i++) {
+        const uint32_t s = src[i];
+        dest[i] = s == MASK_COLOR_32 ? dest[i] : s;
+    }
+}
+__attribute__((target_clones("avx512f", "avx2", "default"))) static void mask_row_mirrored(uint32_t* dest,
+                                                                                            const uint32_t* src_last,
+                                                                                            int count) {
+    for (int i = 0; i < count; i++) {
+        const uint32_t s = *(src_last - i);
+        dest[i] = s == MASK_COLOR_32 ? dest[i] : s;
+    }
+}
+
+// Whether the loops here may stand in for Allegro's call: 32-bit pictures
+// onto a clipped 32-bit memory bitmap, unless drawing plainly.
+static bool fast_form_fits(BITMAP* target, BITMAP* picture) {
+    return !plain_drawing && is_memory_bitmap(target) && target->clip && bitmap_color_depth(target) == 32 &&
+           bitmap_color_depth(picture) == 32;
+}
+
+// The part of a w x h picture at x, y inside the target's clipping
+// rectangle, as Allegro's sprite calls clip it; empty when right <= left or
+// bottom <= top.
+struct Area {
+    int left, top, right, bottom;
+};
+static Area clipped(const BITMAP* target, int x, int y, int w, int h) {
+    return {std::max(x, target->cl), std::max(y, target->ct), std::min(x + w, target->cr), std::min(y + h, target->cb)};
+}
+
+static uint32_t* row_of(BITMAP* bitmap, int y) { return reinterpret_cast<uint32_t*>(bitmap->line[y]); }
+
+void draw_masked(BITMAP* target, BITMAP* picture, int x, int y) {
+    if (!fast_form_fits(target, picture)) return draw_sprite(target, picture, x, y);
+    const Area a = clipped(target, x, y, picture->w, picture->h);
+    for (int row = a.top; row < a.bottom; row++)
+        mask_row(row_of(target, row) + a.left, row_of(picture, row - y) + (a.left - x), a.right - a.left);
+}
+
+void draw_masked_mirrored(BITMAP* target, BITMAP* picture, int x, int y) {
+    if (!fast_form_fits(target, picture)) return draw_sprite_h_flip(target, picture, x, y);
+    const Area a = clipped(target, x, y, picture->w, picture->h);
+    // Column x + i of the target shows column w - 1 - i of the picture.
+    for (int row = a.top; row < a.bottom; row++)
+        mask_row_mirrored(row_of(target, row) + a.left, row_of(picture, row - y) + (picture->w - 1 - (a.left - x)),
+                          a.right - a.left);
+}
+
+void copy_masked(BITMAP* source, BITMAP* target, int sx, int sy, int dx, int dy, int w, int h) {
+    if (!fast_form_fits(target, source)) return masked_blit(source, target, sx, sy, dx, dy, w, h);
+    // Allegro's blit clipping: the source rectangle to the source, then to the target's clipping rectangle.
+    if (sx >= source->w || sy >= source->h || dx >= target->cr || dy >= target->cb) return;
+    if (sx < 0) w += sx, dx -= sx, sx = 0;
+    if (sy < 0) h += sy, dy -= sy, sy = 0;
+    w = std::min(w, source->w - sx);
+    h = std::min(h, source->h - sy);
+    const Area a = clipped(target, dx, dy, w, h);
+    for (int row = a.top; row < a.bottom; row++)
+        mask_row(row_of(target, row) + a.left, row_of(source, sy + row - dy) + sx + (a.left - dx), a.right - a.left);
+}
+
 void draw_translucent(BITMAP* target, BITMAP* picture, int x, int y, int alpha, int blue) {
     set_trans_blender(128, 128, blue, alpha);
-    if (plain_drawing || !is_memory_bitmap(target) || bitmap_color_depth(target) != 32 ||
-        bitmap_color_depth(picture) != 32) {
-        draw_trans_sprite(target, picture, x, y);
-        return;
-    }
-    // The part of the picture inside the target's clipping rectangle, as
-    // draw_trans_sprite clips it.
-    int left = x, top = y, right = x + picture->w, bottom = y + picture->h;
-    if (target->clip) {
-        left = std::max(left, target->cl);
-        top = std::max(top, target->ct);
-        right = std::min(right, target->cr);
-        bottom = std::min(bottom, target->cb);
-    }
-    if (left >= right || top >= bottom) return;
+    if (!fast_form_fits(target, picture)) return draw_trans_sprite(target, picture, x, y);
+    const Area a = clipped(target, x, y, picture->w, picture->h);
     uint32_t n = alpha ? static_cast<uint32_t>(alpha) + 1 : 0;
-    for (int row = top; row < bottom; row++) {
-        uint32_t* dest = reinterpret_cast<uint32_t*>(target->line[row]) + left;
-        const uint32_t* src = reinterpret_cast<const uint32_t*>(picture->line[row - y]) + (left - x);
-        blend_row(dest, src, right - left, n);
-    }
+    for (int row = a.top; row < a.bottom; row++)
+        blend_row(row_of(target, row) + a.left, row_of(picture, row - y) + (a.left - x), a.right - a.left, n);
 }

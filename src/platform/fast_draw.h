@@ -1,8 +1,9 @@
-// Faster forms of the two drawing calls that dominate a frame, each giving
+// Faster forms of the drawing calls that dominate a frame, each giving
 // exactly the pixels of the Allegro call it stands in for: an opaque picture
-// copied instead of drawn masked, and the one translucent blend the game uses
+// copied instead of drawn masked, masked pictures drawn, mirrored and copied
+// a part at a time, and the one translucent blend the game uses
 // (set_trans_blender(r, g, b, alpha) then draw_trans_sprite, 32-bit to
-// 32-bit) in a plain loop the compiler vectorises.
+// 32-bit), in plain loops the compiler vectorises.
 #pragma once
 
 #include <allegro.h>
@@ -17,6 +18,17 @@ bool has_no_mask_pixel(BITMAP* picture);
 
 // draw_sprite(target, picture, x, y) for a picture known to be opaque or not.
 void draw_picture(BITMAP* target, BITMAP* picture, bool opaque, int x, int y);
+
+// The same where everything from row `bottom` of the target down is drawn
+// over afterwards by an opaque picture: an opaque picture is copied only
+// above that row. (Drawing plainly, all of it is drawn.)
+void draw_picture_above(BITMAP* target, BITMAP* picture, bool opaque, int x, int y, int bottom);
+
+// draw_sprite, draw_sprite_h_flip and masked_blit: every pixel but the mask
+// colour copied, clipped as Allegro clips them.
+void draw_masked(BITMAP* target, BITMAP* picture, int x, int y);
+void draw_masked_mirrored(BITMAP* target, BITMAP* picture, int x, int y);
+void copy_masked(BITMAP* source, BITMAP* target, int sx, int sy, int dx, int dy, int w, int h);
 
 // set_trans_blender(128, 128, blue, alpha) and draw_trans_sprite(target,
 // picture, x, y): mask-coloured pixels skipped, the others mixed with what is

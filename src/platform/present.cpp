@@ -444,6 +444,11 @@ bool handle_window_events() {
     return wanted;
 }
 
+bool window_needs_passes() {
+    return presenter.window_exposed.load() ||
+           (presenter.copy.active && std::chrono::steady_clock::now() < presenter.copy.watch_until);
+}
+
 void stop_presenting() {
     WindowCopy& copy = presenter.copy;
     if (!copy.active) return;

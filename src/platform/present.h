@@ -33,5 +33,10 @@ DisplaySettings display_settings();
 // the picture's size or place changed.
 bool handle_window_events();
 
+// Whether the window wants a pass of the loop every frame for now: the
+// window manager has yet to give it its new size, or part of it waits to be
+// painted again.
+bool window_needs_passes();
+
 // Lets go of the game's own connection and images; frames go to screen again.
 void stop_presenting();

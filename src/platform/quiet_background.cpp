@@ -1,7 +1,8 @@
 // The game's background manager for Allegro's Unix port: one thread, asleep
 // on a wake-up pipe with a timeout only as short as the sound device needs,
 // and Allegro's X input handler made to read what the server sent without
-// a round trip to it when there is nothing.
+// a round trip to it when there is nothing; and the window's events taken
+// over by the main thread while it waits for them.
 #include "platform/quiet_background.h"
 
 #include <allegro.h>
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 
 namespace {
@@ -24,6 +26,7 @@ namespace {
 constexpr int MOST_FUNCTIONS = 16;            // as many as Allegro's own manager keeps
 constexpr long WITHOUT_SOUND_US = 16667;      // without a sound device, the X input is still read once a frame's time
 constexpr long SHORTEST_SOUND_CALL_US = 2000;
+constexpr long TAKEN_WITHOUT_SOUND_US = 10000000;  // 10 s
 
 // The manager's state. Allegro calls the manager through plain function
 // pointers from any of its threads, so it lives at file scope: one for the
@@ -38,6 +41,9 @@ struct Background {
     bool running = false;
     volatile bool stopping = false;
     int wake[2] = {-1, -1};         // a byte written to wake[1] wakes the thread
+    std::atomic<bool> input_taken{false};  // the main thread reads the window's events
+    std::atomic<int> sound_calls{1};       // sound calls at each wake-up while it does
+    int input_wake[2] = {-1, -1};   // a byte written to input_wake[1] ends the main thread's wait
 };
 
 Background background;
@@ -51,10 +57,18 @@ void wake_thread() {
     }
 }
 
-void drain_wake_pipe() {
+void drain(int fd) {
     char bytes[64];
-    while (read(background.wake[0], bytes, sizeof bytes) > 0) {
+    while (read(fd, bytes, sizeof bytes) > 0) {
     }
+}
+
+// Both ends of a pipe non-blocking and closed on exec.
+bool make_pipe(int ends[2]) {
+    if (pipe(ends) != 0) return false;
+    for (int i = 0; i < 2; i++)
+        fcntl(ends[i], F_SETFL, fcntl(ends[i], F_GETFL) | O_NONBLOCK), fcntl(ends[i], F_SETFD, FD_CLOEXEC);
+    return true;
 }
 
 long now_us() {
@@ -84,7 +98,7 @@ void run_functions() {
 void wait_for_work(long next_call_us) {
     pollfd wake = {background.wake[0], POLLIN, 0};
     const long wait_us = std::max(0L, next_call_us - now_us());
-    if (poll(&wake, 1, static_cast<int>((wait_us + 999) / 1000)) > 0) drain_wake_pipe();
+    if (poll(&wake, 1, static_cast<int>((wait_us + 999) / 1000)) > 0) drain(background.wake[0]);
 }
 
 // Allegro's X input handler in its place, called by the X driver's background
@@ -114,25 +128,37 @@ void read_waiting_events() {
         _xwin_private_handle_input();
 }
 
+// The handler Allegro's X driver calls from the background thread: nothing
+// while the main thread has the events.
+void read_events_unless_taken() {
+    if (!background.input_taken.load()) read_waiting_events();
+}
+
 void* background_thread(void*) {
     // Signals go to the main thread, whose handlers end the game in order.
     sigset_t all;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, nullptr);
     long next_call = now_us();
+    bool paced_for_taken = false;  // next_call was set at the pace for events the main thread reads
     while (!background.stopping) {
-        run_functions();
+        const bool taken = background.input_taken.load();
+        const int calls = taken ? background.sound_calls.load() : 1;
+        for (int i = 0; i < calls; i++) run_functions();
         const long interval = sound_interval_now();
         const long now = now_us();
-        if (now >= next_call) next_call = now + (interval ? interval : WITHOUT_SOUND_US);
+        if (now >= next_call || paced_for_taken != taken) {
+            // With the events taken and no sound device, only giving them back wakes the thread.
+            next_call = now + (interval ? interval * calls : taken ? TAKEN_WITHOUT_SOUND_US : WITHOUT_SOUND_US);
+            paced_for_taken = taken;
+        }
         wait_for_work(next_call);
     }
     return nullptr;
 }
 
 int start_manager() {
-    if (pipe(background.wake) != 0) return -1;
-    for (int fd : background.wake) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK), fcntl(fd, F_SETFD, FD_CLOEXEC);
+    if (!make_pipe(background.wake)) return -1;
     background.stopping = false;
     if (pthread_create(&background.thread, nullptr, background_thread, nullptr) != 0) {
         close(background.wake[0]);
@@ -219,7 +245,8 @@ void quiet_allegro_background() {
     _bg_man_pthreads.enable_interrupts = enable_functions;
     _bg_man_pthreads.disable_interrupts = disable_functions;
     _bg_man_pthreads.interrupts_disabled = functions_disabled;
-    _xwin_input_handler = read_waiting_events;
+    _xwin_input_handler = read_events_unless_taken;
+    if (background.input_wake[0] < 0 && !make_pipe(background.input_wake)) background.input_wake[0] = -1;
 }
 
 void after_frame_sent() {
@@ -229,4 +256,52 @@ void after_frame_sent() {
     const bool events_waiting = drop_completions(_xwin.display, QueuedAlready);
     XUNLOCK();
     if (events_waiting) wake_thread();
+}
+
+int sound_calls_at_a_time(bool alsa, int periods) { return alsa && periods >= 5 ? 3 : 1; }
+
+void take_window_input() {
+    const bool alsa = digi_driver && digi_driver->id == DIGI_ALSA;
+    background.sound_calls.store(sound_calls_at_a_time(alsa, get_config_int("sound", "alsa_numfrags", 5)));
+    background.input_taken.store(true);
+    if (!_xwin.display) return;
+    // Once the background thread is out of its handler, it leaves the events alone.
+    XLOCK();
+    XUNLOCK();
+}
+
+bool wait_for_window_input(std::chrono::steady_clock::time_point until) {
+    Display* display = _xwin.display;
+    if (display) {
+        XLOCK();
+        const bool waiting = XEventsQueued(display, QueuedAfterReading) > 0;
+        XUNLOCK();
+        if (waiting) return true;
+    }
+    pollfd watched[2] = {{background.input_wake[0], POLLIN, 0}, {display ? ConnectionNumber(display) : -1, POLLIN, 0}};
+    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(until - std::chrono::steady_clock::now());
+    const long long ns = std::max(0LL, static_cast<long long>(left.count()));
+    const timespec timeout = {static_cast<time_t>(ns / 1000000000LL), static_cast<long>(ns % 1000000000LL)};
+    const int ready = ppoll(watched, 2, &timeout, nullptr);
+    if (ready > 0 && (watched[0].revents & POLLIN)) drain(background.input_wake[0]);
+    return ready > 0 && (watched[1].revents & POLLIN);
+}
+
+void read_window_input() {
+    if (!_xwin.display) return;
+    XLOCK();
+    read_waiting_events();
+    XUNLOCK();
+}
+
+void give_back_window_input() {
+    background.input_taken.store(false);
+    wake_thread();
+}
+
+void wake_window_input_wait() {
+    if (background.input_wake[1] < 0) return;
+    const char byte = 1;
+    const ssize_t written = write(background.input_wake[1], &byte, 1);  // a full pipe already holds a wake-up
+    (void)written;
 }

@@ -123,6 +123,10 @@ expect_bars 04-paused-a any
 d=$(e2e_diff 04-paused-a 04-paused-b)
 [ "$d" = 0 ] || e2e_fail "04-paused: expected two identical pictures half a second apart while" \
                          "paused; $d pixels differ"
+# A paused match waits quietly, its ticks held and its sound fed a few periods
+# at a time: the engine goes on without a break through it (the sound check),
+# and P resumes it at once.
+sleep 1.5
 
 # 5. P again: the match moves on.
 e2e_log "P (resume)"

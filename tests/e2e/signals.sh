@@ -37,6 +37,17 @@ e2e_start_game
 e2e_wait_pixel isnt 30 560 "srgb(0,0,0)"
 expect_signal_exit HUP 129 "on the menu"
 
+# A paused match waits quietly (for its next sound or the window's events):
+# the signal ends that wait.
+e2e_start_game
+e2e_wait_pixel isnt 30 560 "srgb(0,0,0)"
+e2e_shot menu2
+e2e_press Return 0.12
+e2e_wait_pixel isnt 30 560 "$(e2e_pixel menu2 30 560)"
+e2e_press p 0.12
+sleep 1
+expect_signal_exit TERM 143 "in a paused match"
+
 # A display of its own, which is then shut down under the running game.
 exec 3> "$E2E_WORK/display"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset > "$E2E_WORK/xvfb.log" 2>&1 &
@@ -51,4 +62,4 @@ e2e_wait_exit 10
 [ "$E2E_EXIT" = 1 ] || e2e_fail "status $E2E_EXIT after the display went away, expected 1: $(tail -n 3 "$E2E_WORK/game.log")"
 grep -q "Rotor Duel: the connection to the display was lost" "$E2E_WORK/game.log" \
   || e2e_fail "no word on the terminal about the lost display: $(tail -n 3 "$E2E_WORK/game.log")"
-echo "SIGINT, SIGTERM and SIGHUP ended the game with 130, 143 and 129; a lost display with a message and 1"
+echo "SIGINT, SIGTERM and SIGHUP ended the game with 130, 143 and 129, paused or not; a lost display with a message and 1"

@@ -1,6 +1,7 @@
 // The faster forms of drawing give exactly Allegro's pixels: whole frames of
-// every scene and every front-end screen drawn both ways, and the blend on
-// its own against draw_trans_sprite at every alpha, over edges and masks.
+// every scene and every front-end screen drawn both ways, the blend on its
+// own against draw_trans_sprite at every alpha, over edges and masks, and the
+// masked forms against draw_sprite, draw_sprite_h_flip and masked_blit.
 #include <random>
 
 #include "platform/fast_draw.h"
@@ -80,6 +81,57 @@ TEST(FastBlend, MatchesDrawTransSpriteAtEveryAlphaAndEdge) {
             for (int y = 0; y < 90; y++)
                 for (int x = 0; x < 120; x++) wrong += getpixel(ours, x, y) != getpixel(allegros, x, y);
             ASSERT_EQ(wrong, 0) << "alpha " << alpha << " at " << at[0] << "," << at[1];
+        }
+    }
+    destroy_bitmap(picture);
+    destroy_bitmap(ours);
+    destroy_bitmap(allegros);
+}
+
+// A picture with mask-coloured holes (and one magenta pixel with its alpha
+// byte set, which is not the mask colour) drawn at places that cut it on
+// every side of a clipping rectangle, the fast way and Allegro's, over the
+// same random background.
+TEST(FastMasked, MatchesAllegrosMaskedCallsAtEveryEdge) {
+    init_allegro_headless();
+    std::mt19937 rng(5);
+    BITMAP* picture = create_bitmap(41, 19);
+    for (int y = 0; y < picture->h; y++)
+        for (int x = 0; x < picture->w; x++) putpixel(picture, x, y, rng() % 4 == 0 ? MASK_COLOR_32 : rng() & 0xFFFFFF);
+    reinterpret_cast<uint32_t*>(picture->line[3])[7] = 0xFFFF00FFu;
+    BITMAP* ours = create_bitmap(100, 70);
+    BITMAP* allegros = create_bitmap(100, 70);
+    const int places[][2] = {{10, 10}, {-20, -5}, {80, 60}, {-40, 30}, {99, -18}, {150, 10}, {2, 1}};
+    // masked_blit's source rectangles: inside, cut by the source's edges, and outside it.
+    const int parts[][4] = {{0, 0, 41, 19}, {5, 3, 20, 10}, {-6, -4, 30, 30}, {30, 10, 40, 40}, {45, 0, 5, 5}};
+    for (int form = 0; form < 3; form++) {
+        for (const auto& at : places) {
+            for (const auto& part : parts) {
+                if (form < 2 && &part != &parts[0]) continue;  // the sprite forms draw the whole picture
+                for (int y = 0; y < 70; y++)
+                    for (int x = 0; x < 100; x++) {
+                        const int colour = rng() & 0xFFFFFF;
+                        putpixel(ours, x, y, colour);
+                        putpixel(allegros, x, y, colour);
+                    }
+                set_clip_rect(ours, 4, 3, 90, 64);
+                set_clip_rect(allegros, 4, 3, 90, 64);
+                if (form == 0) {
+                    draw_masked(ours, picture, at[0], at[1]);
+                    draw_sprite(allegros, picture, at[0], at[1]);
+                } else if (form == 1) {
+                    draw_masked_mirrored(ours, picture, at[0], at[1]);
+                    draw_sprite_h_flip(allegros, picture, at[0], at[1]);
+                } else {
+                    copy_masked(picture, ours, part[0], part[1], at[0], at[1], part[2], part[3]);
+                    masked_blit(picture, allegros, part[0], part[1], at[0], at[1], part[2], part[3]);
+                }
+                int wrong = 0;
+                for (int y = 0; y < 70; y++)
+                    for (int x = 0; x < 100; x++) wrong += getpixel(ours, x, y) != getpixel(allegros, x, y);
+                ASSERT_EQ(wrong, 0) << "form " << form << " at " << at[0] << "," << at[1] << " part " << part[0]
+                                    << "," << part[1] << " " << part[2] << "x" << part[3];
+            }
         }
     }
     destroy_bitmap(picture);

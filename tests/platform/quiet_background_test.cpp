@@ -1,6 +1,7 @@
 // The game's background manager for Allegro: the sound call's pace, and the
 // manager's calls of its functions, stopped while "interrupts" are disabled,
-// with functions that remove themselves.
+// with functions that remove themselves; the main thread's wait for the
+// window's events, which a wake-up ends.
 #include "platform/quiet_background.h"
 
 #include <allegro.h>
@@ -24,6 +25,49 @@ TEST(QuietBackground, SoundIsCalledAtThreeQuartersOfItsPeriod) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(sound_call_interval_us(c.frames, c.frequency), c.interval_us) << c.frames << " at " << c.frequency;
+}
+
+// While the main thread has the window's events, ALSA's device with enough
+// periods is fed three calls at a time; any other device as before.
+TEST(QuietBackground, SoundIsFedThreeCallsAtATimeOnlyWhereTheDeviceHoldsFivePeriods) {
+    struct Case {
+        bool alsa;
+        int periods;
+        int calls;
+    } cases[] = {
+        {true, 5, 3},   // Allegro's ALSA default
+        {true, 8, 3},
+        {true, 4, 1},   // at the end of a wait fewer than two periods would be left
+        {true, 2, 1},
+        {false, 5, 1},  // OSS and the others: their periods are not ALSA's setting
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sound_calls_at_a_time(c.alsa, c.periods), c.calls) << c.alsa << " with " << c.periods << " periods";
+}
+
+// Without a window, the wait for its events lasts until its time is up or a
+// wake-up (from another thread, or a signal handler) ends it; one made before
+// the wait ends the next one at once.
+TEST(QuietBackground, AWakeUpEndsTheWaitForTheWindowsEvents) {
+    quiet_allegro_background();
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point start = Clock::now();
+    EXPECT_FALSE(wait_for_window_input(start + std::chrono::milliseconds(20)));
+    EXPECT_GE(Clock::now(), start + std::chrono::milliseconds(20)) << "the wait ended before its time";
+
+    start = Clock::now();
+    std::thread waker([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        wake_window_input_wait();
+    });
+    EXPECT_FALSE(wait_for_window_input(start + std::chrono::seconds(60)));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(30)) << "the wake-up did not end the wait";
+    waker.join();
+
+    wake_window_input_wait();
+    start = Clock::now();
+    EXPECT_FALSE(wait_for_window_input(start + std::chrono::seconds(60)));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(30)) << "an earlier wake-up did not end the wait";
 }
 
 namespace {
