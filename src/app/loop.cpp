@@ -141,7 +141,7 @@ static void take_online_request(Loop& loop) {
             refuse_online_code(screen);
             return;
         }
-        start.join = code.substr(0, INVITE_CODE_LENGTH / 2) + "-" + code.substr(INVITE_CODE_LENGTH / 2);
+        start.join = shown_invite_code(code);
         std::fprintf(stderr, "rotorduel: joining by code %s\n", start.join.c_str());
     }
     begin_online(start, &loop.recorder);

@@ -42,11 +42,12 @@ std::string quoted(const std::string& text) { return "'" + short_text(text) + "'
 std::string make_invite_code() {
     if (sodium_init() < 0) return std::string();
     std::string code;
-    for (size_t i = 0; i < INVITE_CODE_LENGTH; i++) {
-        if (i == INVITE_CODE_LENGTH / 2) code += '-';
-        code += INVITE_ALPHABET[randombytes_uniform(INVITE_ALPHABET_SIZE)];
-    }
-    return code;
+    for (size_t i = 0; i < INVITE_CODE_LENGTH; i++) code += INVITE_ALPHABET[randombytes_uniform(INVITE_ALPHABET_SIZE)];
+    return shown_invite_code(code);
+}
+
+std::string shown_invite_code(const std::string& code) {
+    return code.substr(0, INVITE_CODE_LENGTH / 2) + "-" + code.substr(INVITE_CODE_LENGTH / 2);
 }
 
 bool read_invite_code(const std::string& text, std::string& code) {

@@ -22,6 +22,9 @@ constexpr size_t INVITE_CODE_LENGTH = coordinator::CODE_LENGTH;
 // five with a dash: "ABCDE-FGHJK".
 std::string make_invite_code();
 
+// A code as read_invite_code gives it, shown as make_invite_code shows one.
+std::string shown_invite_code(const std::string& code);
+
 // The code in a text as a player may type it: any case, dashes and spaces
 // anywhere. Sets code to its ten characters, upper case, no dashes; false
 // for a text that is not a code.

@@ -13,13 +13,9 @@ constexpr double JOIN_AGAIN_MS = 400;  // ...after this long
 
 // A fresh path for this side, with the relay the coordinator gave.
 void make_path(Meeting& m) {
-    IceSettings settings;
+    IceSettings settings = m.options;
     settings.controlling = !m.hosting;  // the joiner starts the checks and picks the pair
     settings.relay = m.rendezvous->credentials();
-    settings.port_mapping = m.options.port_mapping;
-    settings.local_addresses = m.options.local_addresses;
-    settings.relay_only = m.options.relay_only;
-    settings.nice_soname = m.options.nice_soname;
     m.path = std::make_unique<IcePath>(settings);
     if (m.hosting) m.path->deliver_to(m.deliver_port);
     m.offered = false;
@@ -93,12 +89,10 @@ void step_meeting(Meeting& m, double now_ms) {
         // through. One that failed before it could be offered (no libnice,
         // no address, no relay) would only fail again.
         if (m.hosting && m.offered)
-            offer_a_new_path(m, now_ms);
+            offer_a_new_path(m);
         else
             m.failure = m.path->failure();
-        return;
     }
-    if (m.path->state() == IceState::connected && m.connected_ms == 0) m.connected_ms = now_ms;
 }
 
 MeetingState meeting_state(const Meeting& m) {
@@ -114,10 +108,9 @@ void close_meeting_code(Meeting& meeting) {
     if (meeting.hosting && meeting.rendezvous) meeting.rendezvous->unhost();
 }
 
-void offer_a_new_path(Meeting& meeting, double) {
+void offer_a_new_path(Meeting& meeting) {
     // A failed meeting offers nothing more (step_meeting no longer moves it).
     if (!meeting.hosting || !meeting.failure.empty() || !meeting.rendezvous || !has_credentials(*meeting.rendezvous))
         return;
-    meeting.connected_ms = 0;
     make_path(meeting);  // offered under the same tag as soon as it has gathered
 }

@@ -23,17 +23,13 @@ enum class MeetingState {
     looking,     // joining: asking the coordinator for the host
     connecting,  // the two offers are in: the path is being checked
     connected,   // the path works: ENet may run over it
-    failed,      // why() says why, in one sentence
+    failed,      // the meeting's failure says why, in one sentence
 };
 
-// What the path may use beyond the defaults: tests keep it on one address
-// and off the router.
-struct MeetingOptions {
-    std::vector<std::string> local_addresses;  // host candidates only from these; empty: every address
-    bool port_mapping = true;                  // UPnP-IGD and NAT-PMP on the player's router
-    bool relay_only = false;                   // only the relay (for the network lab)
-    std::string nice_soname = NICE_SONAME;     // the libnice the path loads (tests: one not there)
-};
+// What every path of the meeting may use: the path's own settings, as the
+// caller gives them (tests keep the path on one address and off the router).
+// Which side controls the checks and the relay are the meeting's to set.
+using MeetingOptions = IceSettings;
 
 struct Meeting {
     bool hosting = false;
@@ -48,7 +44,6 @@ struct Meeting {
     CoordinatorAddress where;       // the coordinator
     double started_ms = 0;
     double next_join_ms = 0;        // joining: the join goes (again) from then
-    double connected_ms = 0;        // when the path first worked
     long joiners = 0;               // hosting: joiners' offers taken
 };
 
@@ -69,4 +64,4 @@ void close_meeting_code(Meeting& meeting);
 
 // Hosting, when the joiner on the path did not get into a match: a fresh
 // path is gathered and offered for the next one.
-void offer_a_new_path(Meeting& meeting, double now_ms);
+void offer_a_new_path(Meeting& meeting);

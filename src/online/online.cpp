@@ -447,7 +447,7 @@ void take_loss() {
                   "and can its port be reached?"});
     } else if (s.hosting && s.phase == Phase::greeting) {
         s.phase = Phase::waiting;  // the one who knocked went away: wait for another
-        if (s.by_code) offer_a_new_path(s.meeting, now_ms());
+        if (s.by_code) offer_a_new_path(s.meeting);
     } else if (s.phase == Phase::greeting) {
         close_link(s.link);
         end_with(NOT_LET_IN);  // the host let this game go without a welcome
@@ -622,7 +622,7 @@ void give_up_when_quiet() {
         close_link(s.link);
         s.greeting_sent_ms = 0;
         open_link("");
-        if (s.by_code) offer_a_new_path(s.meeting, now_ms());
+        if (s.by_code) offer_a_new_path(s.meeting);
     } else if (!s.hosting && s.phase == Phase::greeting && quiet > ANSWER_WAIT_MS) {
         close_link(s.link);
         end_with(NOT_LET_IN);  // an older host drops a sealed hello unread
@@ -733,7 +733,7 @@ void begin_hosting(const OnlineStart& start) {
 // Joining by code alone: through the coordinator, which finds the host.
 void begin_joining_by_code(const OnlineStart& start, const std::string& code) {
     Session& s = session;
-    s.code_shown = code.substr(0, 5) + "-" + code.substr(5);
+    s.code_shown = shown_invite_code(code);
     s.where = "the host of " + s.code_shown;
     s.key = invite_key(code);
     CoordinatorAddress where;

@@ -25,13 +25,10 @@
 #                     whole stays under ctest's 480 s, and the lab always
 #                     comes down.
 set -uo pipefail
-if [ "$(id -u)" != 0 ]; then
-  echo "skipped: the network lab makes network namespaces, which needs root"
-  exit 77
-fi
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-. "$here/lib.bash"
 . "$here/../lab/lab.bash"
+lab_need_root
+. "$here/lib.bash"
 . "$here/../lab/pairs.bash"
 e2e_setup nat_lab "$1"
 e2e_sound_config ""

@@ -19,13 +19,10 @@
 # Usage: bash nat_lab_check.sh BUILD_DIR SOURCE_DIR
 # Needs root (it makes network namespaces); skipped (status 77) otherwise.
 set -uo pipefail
-if [ "$(id -u)" != 0 ]; then
-  echo "skipped: the network lab makes network namespaces, which needs root"
-  exit 77
-fi
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-. "$here/lib.bash"
 . "$here/../lab/lab.bash"
+lab_need_root
+. "$here/lib.bash"
 e2e_setup nat_lab_check "$1"
 trap 'st=$?; lab_down; (exit $st); e2e_cleanup' EXIT
 for tool in nft miniupnpd turnserver turnutils_uclient vde_switch wirefilter upnpc natpmpc ss timeout; do

@@ -45,6 +45,14 @@
 # password for the relay. lab_down takes everything away (processes first):
 # a script calls it on every way out (its EXIT trap), once lab_up has begun.
 
+# Ends a lab script that is not run as root, as skipped (ctest's 77): it
+# could not make the namespaces.
+lab_need_root() {
+  [ "$(id -u)" = 0 ] && return 0
+  echo "skipped: the network lab makes network namespaces, which needs root"
+  exit 77
+}
+
 LAB_KINDS=(open cone cone-upnp symmetric symmetric-upnp carrier)
 LAB_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 LAB_COORDINATOR=203.0.113.2:27970

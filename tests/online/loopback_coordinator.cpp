@@ -17,6 +17,22 @@ double steady_ms() {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+coordinator::Config roomy_config() {
+    coordinator::Config c;
+    c.lookups = {100, 100};
+    c.requests = {1000, 1000};
+    c.keepalive_seconds = 1;
+    return c;
+}
+
+std::vector<LoopbackCoordinator::Datagram> of_type(const std::vector<LoopbackCoordinator::Datagram>& all,
+                                                  coordinator::MessageType type) {
+    std::vector<LoopbackCoordinator::Datagram> some;
+    for (const auto& d : all)
+        if (d.readable && d.message.type == type) some.push_back(d);
+    return some;
+}
+
 namespace {
 
 Now now() {

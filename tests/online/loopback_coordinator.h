@@ -22,6 +22,10 @@
 // A steady clock in milliseconds, the one both sides are stepped with.
 double steady_ms();
 
+// A coordinator's settings with rates for a test: host and joiners all send
+// from 127.0.0.1, which the rate limits count as one site; keepalives every second.
+coordinator::Config roomy_config();
+
 class LoopbackCoordinator {
 public:
     // Listens on 127.0.0.1:port (0: any free one); port() is 0 when it cannot.
@@ -61,6 +65,10 @@ private:
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
+
+// The datagrams of one type among those heard or said.
+std::vector<LoopbackCoordinator::Datagram> of_type(const std::vector<LoopbackCoordinator::Datagram>& all,
+                                                  coordinator::MessageType type);
 
 // Steps the sides with steady_ms() until done() holds, at most `seconds`; whether it did.
 template <typename Done>

@@ -28,21 +28,6 @@ using namespace coordinator_test;
 
 const std::string CODE = "K7PXM3QHAZ";
 
-Config roomy_config() {
-    Config c;
-    c.lookups = {100, 100};  // host and joiners all send from 127.0.0.1
-    c.requests = {1000, 1000};
-    c.keepalive_seconds = 1;
-    return c;
-}
-
-std::vector<LoopbackCoordinator::Datagram> of_type(const std::vector<LoopbackCoordinator::Datagram>& all, MessageType type) {
-    std::vector<LoopbackCoordinator::Datagram> some;
-    for (const auto& d : all)
-        if (d.readable && d.message.type == type) some.push_back(d);
-    return some;
-}
-
 MeetingOptions on_loopback() {
     MeetingOptions o;
     o.local_addresses = {"127.0.0.1"};
@@ -203,7 +188,7 @@ TEST(Meeting, APathThatCannotMakeItsOfferEndsTheMeeting) {
             EXPECT_EQ(m.failure, c.said);
             const IcePath* path = m.path.get();
             for (int i = 0; i < 10; i++) step_meeting(m, steady_ms());
-            offer_a_new_path(m, steady_ms());  // as a host's session does when a direct joiner leaves
+            offer_a_new_path(m);  // as a host's session does when a direct joiner leaves
             EXPECT_EQ(m.path.get(), path);
             EXPECT_EQ(meeting_state(m), MeetingState::failed);
             EXPECT_EQ(m.joiners, 0);

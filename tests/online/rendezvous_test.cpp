@@ -33,22 +33,6 @@ namespace {
 
 using namespace coordinator_test;
 
-// Host and joiners all send from 127.0.0.1, which the rate limits count as one site.
-Config roomy_config() {
-    Config c;
-    c.lookups = {100, 100};
-    c.requests = {1000, 1000};
-    c.keepalive_seconds = 1;
-    return c;
-}
-
-std::vector<LoopbackCoordinator::Datagram> of_type(const std::vector<LoopbackCoordinator::Datagram>& all, MessageType type) {
-    std::vector<LoopbackCoordinator::Datagram> some;
-    for (const auto& d : all)
-        if (d.readable && d.message.type == type) some.push_back(d);
-    return some;
-}
-
 // A joiner run until it meets a host or fails; its state then.
 RendezvousState join_once(Rendezvous& joiner, std::initializer_list<Rendezvous*> others) {
     std::vector<Rendezvous*> sides(others);
