@@ -98,13 +98,10 @@ private:
 };
 
 // Both selections without an owner.
-void clear_selections() {
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr) << "the tests run under an X server (xvfb-run)";
+void clear_selections(Display* display) {
     for (const char* name : {"CLIPBOARD", "PRIMARY"})
         XSetSelectionOwner(display, XInternAtom(display, name, False), None, CurrentTime);
     XSync(display, False);
-    XCloseDisplay(display);
 }
 
 constexpr int ANSWER_WAIT_MS = 5000;  // the owners' answers are waited for this long each
@@ -134,9 +131,15 @@ const ClipboardCase clipboard_cases[] = {
 };
 
 TEST(Clipboard, CopiedTextIsReadFromWhicheverSelectionAnswers) {
+    // Held open for the whole table: an X server started without -noreset
+    // resets when its last client leaves, and refuses the connections made
+    // meanwhile, so the owners and the reader would otherwise find no server
+    // whenever this test is the display's only client.
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr) << "the tests run under an X server (xvfb-run)";
     for (const ClipboardCase& c : clipboard_cases) {
         SCOPED_TRACE(c.situation);
-        ASSERT_NO_FATAL_FAILURE(clear_selections());
+        clear_selections(display);
         std::unique_ptr<Owner> clipboard, primary;
         if (c.clipboard != Serving::nobody) clipboard = std::make_unique<Owner>("CLIPBOARD", c.clipboard_text, c.clipboard);
         if (c.primary != Serving::nobody) primary = std::make_unique<Owner>("PRIMARY", c.primary_text, c.primary);
@@ -145,7 +148,8 @@ TEST(Clipboard, CopiedTextIsReadFromWhicheverSelectionAnswers) {
         // An owner that answers does so well within the wait, however busy the machine.
         EXPECT_EQ(clipboard_text_on(nullptr, ANSWER_WAIT_MS), c.pasted);
     }
-    clear_selections();
+    clear_selections(display);
+    XCloseDisplay(display);
 }
 
 TEST(Clipboard, NoDisplayPastesNothing) { EXPECT_EQ(clipboard_text_on(":65000"), ""); }
