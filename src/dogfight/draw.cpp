@@ -153,7 +153,7 @@ static void draw_label(const MatchLabel& label) {
 void draw_match(const Match& m, const char* notice) { draw_match(m, notice, MatchLabel()); }
 
 // Composes one complete match picture in the back buffer, shows it on the
-// screen and leaves the buffer cleared to black. Changes no game state.
+// screen and leaves the buffer black. Changes no game state.
 void draw_match(const Match& m, const char* notice, const MatchLabel& label) {
     make_scratch_bitmaps();
 
@@ -161,6 +161,7 @@ void draw_match(const Match& m, const char* notice, const MatchLabel& label) {
     const Sprite& ground = game_assets.ground_sprites[m.scene];
     // An opaque ground strip across the field hides the backdrop's rows behind it.
     const bool ground_hides = ground.opaque && ground.w >= FIELD_W;
+    begin_frame(covers_field(backdrop));
     draw_picture_above(buffer, backdrop.bmp, backdrop.opaque, 0, 0, ground_hides ? FIELD_H - ground.h : FIELD_H);
     draw_picture(buffer, ground.bmp, ground.opaque, 0, FIELD_H - ground.h);
 
@@ -186,5 +187,4 @@ void draw_match(const Match& m, const char* notice, const MatchLabel& label) {
     draw_label(label);
 
     present_frame();
-    clear_to_color(buffer, makecol(0, 0, 0));
 }

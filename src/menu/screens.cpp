@@ -120,13 +120,14 @@ static void draw_credits_screen(const FrontEnd& menu) {
 // alpha the items and the panel share.
 static void draw_backdrop(const FrontEnd& menu) {
     const MenuAssets& a = menu_assets;
+    begin_frame(covers_field(a.menu_background_sprite));
     draw_picture(buffer, a.menu_background_sprite.bmp, a.menu_background_sprite.opaque, 0, 0);
     draw_cloud_layer(menu.menu_clouds, menu.menu_cloud_count, 1.0, 190);
     draw_translucent(buffer, a.menu_title_sprite.bmp, FIELD_W / 2 - a.menu_title_sprite.w / 2, 15, FRAME_ALPHA);
 }
 
 // Draws one front-end frame for the current GameState into the back buffer,
-// shows it and clears the buffer for the next frame.
+// shows it and leaves the buffer black for the next frame.
 void draw_menu() {
     if (!scratch.rotors.tail_copy) {
         make_rotor_scratch(scratch.rotors, 68, 136);
@@ -160,7 +161,6 @@ void draw_menu() {
     }
 
     present_frame();
-    clear_to_color(buffer, makecol(0, 0, 0));
 }
 
 // A line of text at twice its size, centred at y: drawn once at its own
@@ -191,5 +191,4 @@ void draw_message_screen(const std::vector<std::string>& lines, int large) {
         y += line_height + (i == 0 ? 12 : 0);
     }
     present_frame();
-    clear_to_color(buffer, makecol(0, 0, 0));
 }

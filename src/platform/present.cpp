@@ -13,6 +13,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 #include <xalleg.h>
 
@@ -55,6 +56,7 @@ struct WindowCopy {
     ServerScaled server;             // the frame scaled by the X server, when it is
     SharedMemoryFence fence;         // the image's memory, until the server has read it
     SharedFrames frames;             // the pictures the game draws straight into, where the window shares memory
+    bool draws_into_frames = false;  // frames are drawn into them, not into the buffer's own memory
 };
 
 // Everything the presenter keeps between calls.
@@ -73,6 +75,38 @@ struct Presenter {
 // the frame's last step (present_frame) is called from the menu's and the
 // match's drawing, which know nothing of the window.
 Presenter presenter;
+
+// Between frames the back buffer reads black, as every frame leaves it, yet
+// nothing is written for it: its rows point at 800x600 of black memory that
+// the game never writes, pages the kernel gives as zeros. Every frame begins
+// by covering the whole field with an opaque picture, so the black would be
+// drawn only to be drawn over; begin_frame gives the buffer its picture back
+// and clears it only for a frame that does not cover the field.
+constexpr size_t BLACK_FIELD_BYTES = size_t{FIELD_W} * FIELD_H * 4;
+
+unsigned char* black_field() {
+    static unsigned char* const field = [] {
+        void* memory = mmap(nullptr, BLACK_FIELD_BYTES, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        return memory == MAP_FAILED ? nullptr : static_cast<unsigned char*>(memory);
+    }();
+    return field;
+}
+
+void point_rows(BITMAP* bitmap, unsigned char* rows) {
+    for (int y = 0; y < FIELD_H; y++) bitmap->line[y] = rows + y * FIELD_W * 4;
+}
+
+bool shows_black_field(const BITMAP* bitmap) { return black_field() && bitmap->line[0] == black_field(); }
+
+// The frame is shown: the buffer reads black until the next one begins.
+void leave_buffer_black() {
+    const bool field_fits = bitmap_color_depth(buffer) == 32 && buffer->w == FIELD_W && buffer->h == FIELD_H &&
+                            !is_sub_bitmap(buffer) && makecol(0, 0, 0) == 0;
+    if (field_fits && black_field())
+        point_rows(buffer, black_field());
+    else
+        clear_to_color(buffer, makecol(0, 0, 0));
+}
 
 constexpr std::chrono::milliseconds WATCH_SIZE_FOR{3000};  // how long the window manager may take to answer
 constexpr std::chrono::milliseconds LOOK_EVERY{16};        // once a frame, while watching
@@ -244,11 +278,10 @@ void lay_out(WindowCopy& copy, int area_w, int area_h) {
     // is shown as drawn or scaled by the server; otherwise the game's image
     // takes it scaled or converted.
     const bool by_server = scaled_by_server(copy, layout);
-    if (copy.frames.made() && (by_server || (layout.w == FIELD_W && layout.h == FIELD_H))) {
+    copy.draws_into_frames = copy.frames.made() && (by_server || (layout.w == FIELD_W && layout.h == FIELD_H));
+    if (copy.draws_into_frames) {
         free_image(copy);
-        copy.frames.draw_into(_xwin.display, buffer);
     } else {
-        SharedFrames::give_back(buffer);
         if (!copy.image || layout.w != copy.layout.w || layout.h != copy.layout.h)
             make_image(copy, layout.w, layout.h);
     }
@@ -325,7 +358,7 @@ void put_shared(WindowCopy& copy, int which) {
 
 // Puts the composed picture in its place in the window.
 void put_picture(WindowCopy& copy) {
-    if (copy.frames.drawn_into(buffer)) return put_shared(copy, copy.frames.last_shown());
+    if (copy.draws_into_frames) return put_shared(copy, copy.frames.last_shown());
     const PictureLayout& l = copy.layout;
     if (copy.uses_shm) {
         XShmPutImage(_xwin.display, _xwin.window, copy.gc, copy.image, 0, 0, l.x, l.y,
@@ -379,24 +412,45 @@ void start_presenting(const DisplaySettings& wanted) {
     XUNLOCK();
 }
 
+void begin_frame(bool covered) {
+    WindowCopy& copy = presenter.copy;
+    const bool was_black = shows_black_field(buffer);
+    if (copy.active && copy.draws_into_frames) {
+        XLOCK();
+        copy.frames.draw_into(_xwin.display, buffer);
+        XUNLOCK();
+    } else if (buffer->line[0] != buffer->dat) {
+        point_rows(buffer, static_cast<unsigned char*>(buffer->dat));
+    }
+    // Whatever was written into the black field while it stood for the
+    // buffer goes: its pages read as zeros again.
+    if (was_black) madvise(black_field(), BLACK_FIELD_BYTES, MADV_DONTNEED);
+    if (!covered) clear_to_color(buffer, makecol(0, 0, 0));
+}
+
 void present_frame() {
     WindowCopy& copy = presenter.copy;
     if (!copy.active) {
         // The screen is never acquired, so it is not released either.
         blit(buffer, screen, 0, 0, 0, 0, FIELD_W, FIELD_H);
+        leave_buffer_black();
         after_frame_sent();
         return;
     }
-    if (copy.frames.drawn_into(buffer)) {
+    if (copy.draws_into_frames) {
         XLOCK();
         put_shared(copy, copy.frames.current());
-        copy.frames.turn(_xwin.display, buffer);
+        copy.frames.turn();
         XUNLOCK();
         copy.picture_ready = true;
+        leave_buffer_black();
         after_frame_sent();
         return;
     }
-    if (!copy.image) return;
+    if (!copy.image) {
+        leave_buffer_black();
+        return;
+    }
     const uint32_t* frame = reinterpret_cast<const uint32_t*>(buffer->line[0]);
     const int frame_stride = static_cast<int>(buffer->line[1] - buffer->line[0]);
     XLOCK();
@@ -407,6 +461,7 @@ void present_frame() {
     put_picture(copy);
     XUNLOCK();
     copy.picture_ready = true;
+    leave_buffer_black();
     after_frame_sent();
 }
 

@@ -18,7 +18,15 @@
 // changes them. Without an X window (tests) frames go to screen as always.
 void start_presenting(const DisplaySettings& settings);
 
-// The back buffer's frame to the window.
+// The first step of every frame: gives the back buffer the picture the frame
+// is drawn into. Between frames the buffer reads black, as every frame
+// leaves it; covered says that the frame's first picture is opaque and
+// covers the whole field, so that black is never seen and need not be
+// written; otherwise the picture is cleared to black first.
+void begin_frame(bool covered);
+
+// The back buffer's frame to the window; the buffer then reads black until
+// the next frame begins.
 void present_frame();
 
 // Fullscreen to a window or back, keeping the window's size for its return;

@@ -58,10 +58,8 @@ void SharedFrames::point_at(BITMAP* bitmap, int which) const {
 }
 
 void SharedFrames::draw_into(Display* display, BITMAP* bitmap) {
-    if (drawn_into(bitmap)) return;
     reading_[current_].before_writing(display);
     point_at(bitmap, current_);
-    clear_to_color(bitmap, makecol(0, 0, 0));
 }
 
 void SharedFrames::give_back(BITMAP* bitmap) {
@@ -71,19 +69,9 @@ void SharedFrames::give_back(BITMAP* bitmap) {
     clear_to_color(bitmap, makecol(0, 0, 0));
 }
 
-bool SharedFrames::drawn_into(const BITMAP* bitmap) const {
-    return made() && bitmap->line[0] == reinterpret_cast<unsigned char*>(images_[current_]->data);
-}
-
 void SharedFrames::sent(Display* display, int which) {
     reading_[which].sent(display);
     last_shown_ = which;
-}
-
-void SharedFrames::turn(Display* display, BITMAP* bitmap) {
-    current_ = 1 - current_;
-    reading_[current_].before_writing(display);
-    point_at(bitmap, current_);
 }
 
 void SharedFrames::release(Display* display, BITMAP* bitmap) {

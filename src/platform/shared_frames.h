@@ -35,21 +35,20 @@ public:
     // blue, as the game draws); false when the server cannot share them.
     bool make(Display* display, Visual* visual, int depth);
     bool made() const { return images_[0] != nullptr; }
-    // Points the bitmap's rows at the picture to draw next, cleared, as the
-    // game's own buffer is between frames.
+    // Points the bitmap's rows at the picture to draw next, once the server
+    // is done reading it (it showed the frame before last). The picture still
+    // holds that frame.
     void draw_into(Display* display, BITMAP* bitmap);
     // The bitmap's rows back to its own memory, cleared.
     static void give_back(BITMAP* bitmap);
-    bool drawn_into(const BITMAP* bitmap) const;
-    // The picture drawn into last: the one being shown.
+    // The picture the frame is drawn into (between frames: the next one).
     int current() const { return current_; }
     XImage* image(int which) const { return images_[which]; }
     const XShmSegmentInfo& segment(int which) const { return segments_[which]; }
     // The request that reads picture `which` was the last one made: sends it.
     void sent(Display* display, int which);
-    // Turns the bitmap to the other picture, once the server is done with it
-    // (it showed the frame before), for the next frame.
-    void turn(Display* display, BITMAP* bitmap);
+    // The other picture is the one to draw next.
+    void turn() { current_ = 1 - current_; }
     // The picture shown last, for putting back on an uncovered window.
     int last_shown() const { return last_shown_; }
     // Gives the bitmap its rows back first, if they are ours.

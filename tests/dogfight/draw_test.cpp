@@ -284,6 +284,33 @@ TEST_F(MatchPicture, BufferIsLeftBlackAfterTheFrameIsShown) {
     EXPECT_EQ(not_black, 0);
 }
 
+// Whatever is written into the buffer between frames, the next frame starts
+// from black where its backdrop lets the buffer show through, and is left
+// black again; with a backdrop that hides the whole field, from the backdrop.
+TEST_F(MatchPicture, EachFrameStartsFromBlackWhateverWasDrawnBetweenFrames) {
+    struct Case {
+        const char* backdrop;
+        bool hole;  // a mask-coloured patch in it
+    };
+    for (const Case& c : {Case{"opaque", false}, Case{"with a hole", true}, Case{"opaque again", false}}) {
+        SCOPED_TRACE(c.backdrop);
+        BITMAP* backdrop = solid(800, 600, backdrop_colour[0]);
+        if (c.hole) rectfill(backdrop, 100, 200, 119, 219, mask);
+        make_sprite(game_assets.backdrop_sprites[0], backdrop);
+        match.scene = 0;
+        draw_match(match);
+        rectfill(buffer, 0, 0, 799, 599, white);
+        draw_match(match);
+        EXPECT_EQ(at(110, 210), c.hole ? black : backdrop_colour[0]);
+        EXPECT_EQ(at(99, 210), backdrop_colour[0]);
+        EXPECT_EQ(at(400, 300), backdrop_colour[0]);
+        int not_black = 0;
+        for (int y = 0; y < 600; y++)
+            for (int x = 0; x < 800; x++) not_black += getpixel(buffer, x, y) != black;
+        EXPECT_EQ(not_black, 0);
+    }
+}
+
 // ---- Health and ammunition display ----
 
 struct BarCase {

@@ -111,6 +111,24 @@ TEST_F(MenuFixture, FrameReachesTheScreenAndLeavesTheBufferBlack) {
     EXPECT_EQ(stray, 0);
 }
 
+// A background with a hole shows black through it, whatever was drawn into
+// the buffer after the frame before; one without shows only itself.
+TEST_F(MenuFixture, EachFrameStartsFromBlackWhateverWasDrawnBetweenFrames) {
+    for (bool hole : {false, true}) {
+        SCOPED_TRACE(hole ? "a background with a hole" : "an opaque background");
+        BITMAP* background = solid(800, 600, c.background);
+        if (hole) rectfill(background, 20, 400, 39, 419, makecol(255, 0, 255));
+        make_sprite(menu_assets.menu_background_sprite, background);
+        frame();
+        rectfill(buffer, 0, 0, 799, 599, makecol(255, 255, 255));
+        Frame f = frame();
+        EXPECT_EQ(at(f, 30, 410), hole ? makecol(0, 0, 0) : c.background);
+        EXPECT_EQ(at(f, 19, 410), c.background);
+        EXPECT_EQ(getpixel(buffer, 30, 410), makecol(0, 0, 0));
+        EXPECT_EQ(getpixel(buffer, 799, 599), makecol(0, 0, 0));
+    }
+}
+
 // ---- Which screen shows what ----
 
 TEST_F(MenuFixture, ItemsAndHighlightShowOnlyOnTheMainMenu) {
