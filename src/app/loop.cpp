@@ -26,7 +26,7 @@
 
 // Global, as loop.h says: the first three for the callbacks and the signal
 // handler that write them, all four for the tests, which set them.
-std::atomic<int> tick_count{0};            // +1 on the timer thread, -1 by run_logic_steps
+std::atomic<int> tick_count{0};            // +1 by the timer (its thread, or the loop's wait), -1 by run_logic_steps
 std::atomic<bool> close_requested{false};  // set on the input thread
 volatile sig_atomic_t quit_signal = 0;     // SIGINT, SIGTERM or SIGHUP received, 0 before
 bool frame_on_screen = false;              // set by the first pass that draws
@@ -246,11 +246,19 @@ void main_loop_pass(Loop& loop, Match& match) {
 // Sleeps until the next tick is due, the close button is pressed, or 20 ms
 // have passed (a quit signal cannot wake the wait; it is seen within that).
 // Nothing the game shows or reads changes between ticks, so a pass any
-// sooner would find nothing to do.
+// sooner would find nothing to do. The wait itself counts the tick when it
+// comes due, so that the timer thread need not wake for it too.
 static void wait_for_tick() {
-    std::unique_lock<std::mutex> lock(tick_wait.mutex);
-    tick_wait.arrived.wait_for(lock, std::chrono::milliseconds(20),
-                               [] { return tick_count.load() > 0 || close_requested.load() || quit_signal; });
+    const auto longest = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+    std::chrono::steady_clock::time_point due;
+    const bool counts_it = next_timer_callback_due(due);
+    {
+        std::unique_lock<std::mutex> lock(tick_wait.mutex);
+        tick_wait.arrived.wait_until(lock, counts_it ? std::min(due, longest) : longest, [] {
+            return tick_count.load() > 0 || close_requested.load() || quit_signal;
+        });
+    }
+    if (counts_it) run_timer_callbacks_here();
 }
 
 int silent_paused_steps(Loop& loop, const Match& match, int most) {

@@ -16,6 +16,9 @@ namespace {
 
 constexpr long long NS_PER_SECOND = 1000000000LL;
 constexpr long FIRST_WAIT = 0x8000;  // Allegro's own thread first sleeps this long, in timer units
+// Once a thread runs the callbacks itself as they come due, the timer thread
+// runs them only when they are this late: when that thread is busy.
+constexpr long long BEHIND_NS = 100000000LL;
 
 // The thread's state. Allegro starts and stops its timer driver through
 // plain function pointers, so it lives at file scope: one for the process,
@@ -33,6 +36,9 @@ struct Timer {
     long next_wait = FIRST_WAIT; // timer units from the last run to the earliest due callback
     long long hold_until = 0;    // monotonic ns before which nothing runs, 0 when nothing is held
     unsigned long runs = 0;      // times the due callbacks ran
+    // Until then another thread is taken to run the callbacks as they come
+    // due (it asked when they are, a moment before), and this one stays behind.
+    long long elsewhere_until = 0;
 };
 
 Timer timer;
@@ -87,9 +93,13 @@ void* timer_thread(void*) {
     pthread_sigmask(SIG_BLOCK, &all, nullptr);
     pthread_mutex_lock(&timer.lock);
     while (!timer.stopping) {
+        const long long now = now_ns();
         long long due = time_of_units(timer.units_given + timer.next_wait);
-        if (timer.hold_until > due) due = timer.hold_until;
-        if (!timer.run_now && now_ns() < due) {
+        if (timer.hold_until > due)
+            due = timer.hold_until;
+        else if (!timer.hold_until && timer.elsewhere_until > now)
+            due += BEHIND_NS;
+        if (!timer.run_now && now < due) {
             wait_until(&timer.wake, due);
             continue;  // woken early, or the hold changed: look again
         }
@@ -112,6 +122,7 @@ int start_timer() {
     timer.units_given = 0;
     timer.next_wait = FIRST_WAIT;
     timer.hold_until = 0;
+    timer.elsewhere_until = 0;
     if (pthread_create(&timer.thread, nullptr, timer_thread, nullptr) != 0) return -1;
     timer.running = true;
     return 0;
@@ -185,5 +196,24 @@ void run_due_timer_callbacks() {
         pthread_cond_signal(&timer.wake);
     }
     while (timer.running && timer.run_now && timer.runs == before) pthread_cond_wait(&timer.ran, &timer.lock);
+    pthread_mutex_unlock(&timer.lock);
+}
+
+bool next_timer_callback_due(std::chrono::steady_clock::time_point& due) {
+    pthread_mutex_lock(&timer.lock);
+    const bool ours = timer.running && timer_driver == &timerdrv_unix_pthreads && !timer.hold_until;
+    if (ours) {
+        timer.elsewhere_until = now_ns() + BEHIND_NS;
+        due = std::chrono::steady_clock::time_point(
+            std::chrono::nanoseconds(time_of_units(timer.units_given + timer.next_wait)));
+    }
+    pthread_mutex_unlock(&timer.lock);
+    return ours;
+}
+
+void run_timer_callbacks_here() {
+    pthread_mutex_lock(&timer.lock);
+    if (timer.running && !timer.hold_until && now_ns() >= time_of_units(timer.units_given + timer.next_wait))
+        run_due_callbacks();
     pthread_mutex_unlock(&timer.lock);
 }

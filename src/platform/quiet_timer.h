@@ -27,3 +27,16 @@ bool hold_timer_callbacks(void (*proc)(), int calls, std::chrono::steady_clock::
 // they have run. Without a hold (it ran its course, or there was none) it
 // returns at once.
 void run_due_timer_callbacks();
+
+// When the earliest callback is due, for a thread that will run it itself
+// (run_timer_callbacks_here) rather than be woken by the timer thread, so
+// that a waiting main loop and the timer do not both wake for every tick.
+// For a tenth of a second after each call the timer thread takes the
+// callbacks to be run so and runs them only once they are that late, as
+// when the asking thread is busy or has stopped asking. False when the
+// game's timer thread is not the one running or a hold is under way.
+bool next_timer_callback_due(std::chrono::steady_clock::time_point& due);
+
+// Runs, on the calling thread, every callback due now; nothing while a hold
+// is under way.
+void run_timer_callbacks_here();

@@ -1,6 +1,7 @@
 // The game's timer thread for Allegro: callbacks held back run all at once
-// when the hold ends, none before; every call comes due by the clock, so
-// however the calls were held, their count is the time gone by in periods.
+// when the hold ends, none before; a thread that asks when the next call is
+// due is left to run it; every call comes due by the clock, so however the
+// calls were held or who ran them, their count is the time gone by in periods.
 #include "platform/quiet_timer.h"
 
 #include <allegro.h>
@@ -23,10 +24,13 @@ constexpr int MOST_CALLS = 200000;
 
 std::atomic<int> calls{0};
 std::vector<Clock::time_point> call_times(MOST_CALLS);
+std::vector<std::thread::id> call_threads(MOST_CALLS);
 
 void count_call() {
     const int n = calls.fetch_add(1);
-    if (n < MOST_CALLS) call_times[n] = Clock::now();
+    if (n >= MOST_CALLS) return;
+    call_times[n] = Clock::now();
+    call_threads[n] = std::this_thread::get_id();
 }
 
 void never_installed() {}
@@ -125,4 +129,56 @@ TEST_F(QuietTimer, NothingIsHeldForACallbackNotInstalled) {
     EXPECT_EQ(until, Clock::time_point{});
     const int before = calls.load();
     EXPECT_TRUE(calls_reach(before + 20)) << "the timer stopped";
+}
+
+// Asked when the next call is due, the timer thread leaves the calls to the
+// asking thread, and they run there when it runs them.
+TEST_F(QuietTimer, AThreadThatAsksWhenACallIsDueIsLeftToRunIt) {
+    ASSERT_TRUE(calls_reach(5));
+    Clock::time_point due;
+    ASSERT_TRUE(next_timer_callback_due(due));
+    const int before = calls.load();
+    EXPECT_LE(due - Clock::now(), std::chrono::milliseconds(2)) << "the next call is due within a period";
+    std::this_thread::sleep_until(due + std::chrono::milliseconds(60));
+    EXPECT_EQ(calls.load(), before) << "the timer thread ran calls left to the asking thread";
+
+    run_timer_callbacks_here();
+    const int after = calls.load();
+    EXPECT_GE(after, before + 50) << "the calls due did not run";
+    int elsewhere = 0;
+    for (int n = before; n < after && n < MOST_CALLS; n++) elsewhere += call_threads[n] != std::this_thread::get_id();
+    EXPECT_EQ(elsewhere, 0) << "calls ran on another thread";
+    expect_count_follows_the_clock();
+}
+
+// A thread that asked and then leaves the calls alone, busy or gone, has
+// them run by the timer thread a little late: none is lost.
+TEST_F(QuietTimer, CallsGoOnWhenTheAskingThreadStopsRunningThem) {
+    ASSERT_TRUE(calls_reach(5));
+    Clock::time_point due;
+    ASSERT_TRUE(next_timer_callback_due(due));
+    const int before = calls.load();
+    EXPECT_TRUE(calls_reach(before + 300)) << "the calls stopped once left to a thread that never ran them";
+    expect_count_follows_the_clock();
+}
+
+// Waiting for each call and running it, over and over, with holds between:
+// whoever ran them, the count is the clock's.
+TEST_F(QuietTimer, CallsRunWhereTheyAreAwaitedLoseAndAddNone) {
+    for (int round = 0; round < 4; round++) {
+        const Clock::time_point end = Clock::now() + std::chrono::milliseconds(50);
+        while (Clock::now() < end) {
+            Clock::time_point due;
+            ASSERT_TRUE(next_timer_callback_due(due));
+            std::this_thread::sleep_until(due);
+            run_timer_callbacks_here();
+        }
+        Clock::time_point until;
+        ASSERT_TRUE(hold_timer_callbacks(count_call, 20, until));
+        Clock::time_point due;
+        EXPECT_FALSE(next_timer_callback_due(due)) << "asked during a hold";
+        if (round % 2) run_due_timer_callbacks();
+        else std::this_thread::sleep_until(until + std::chrono::milliseconds(5));
+    }
+    expect_count_follows_the_clock();
 }
