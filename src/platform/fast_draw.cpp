@@ -21,7 +21,7 @@ void draw_picture(BITMAP* target, BITMAP* picture, bool opaque, int x, int y) {
     if (opaque && !plain_drawing)
         blit(picture, target, 0, 0, x, y, picture->w, picture->h);
     else
-        draw_sprite(target, picture, x, y);
+        draw_masked(target, picture, x, y);
 }
 
 void draw_picture_above(BITMAP* target, BITMAP* picture, bool opaque, int x, int y, int bottom) {
