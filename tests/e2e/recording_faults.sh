@@ -55,6 +55,11 @@ first_match_then_second() {
   e2e_press Escape 0.3
   e2e_wait_until 10 back menu_shown back || e2e_fail "Esc did not leave the first match"
   e2e_press Down 0.3
+  # The menu takes a press only once a step has seen every key up: Enter must
+  # not reach the game together with the arrow's release, which events read
+  # in one go would do.
+  e2e_wait_until 10 two e2e_gold_on two 3 || e2e_fail "Down did not move the highlight to 2 Players"
+  sleep 0.2
   e2e_press Return 0.3
   e2e_wait_until 10 match2 match_shown match2 || e2e_fail "no second match"
 }
