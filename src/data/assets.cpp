@@ -32,10 +32,6 @@ void make_sprite(Sprite& sprite, BITMAP* bmp) {
     sprite.opaque = has_no_mask_pixel(bmp);
 }
 
-bool covers_field(const Sprite& sprite) {
-    return sprite.bmp && sprite.opaque && sprite.w >= FIELD_W && sprite.h >= FIELD_H;
-}
-
 // The picture of one object of "Graphics.dat".
 static BITMAP* graphic(int index) { return static_cast<BITMAP*>(game_assets.graphics_data[index].dat); }
 

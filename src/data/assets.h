@@ -22,9 +22,6 @@ struct Sprite {
 // Fills a Sprite from a bitmap: keeps the pointer and reads its size.
 void make_sprite(Sprite& sprite, BITMAP* bmp);
 
-// Whether the picture, drawn at (0, 0), hides every pixel of the 800x600 field.
-bool covers_field(const Sprite& sprite);
-
 // What "Graphics.dat" and "Sfx.dat" hold for the match: the two datafiles
 // and a Sprite for every picture drawn through one (objects by position, as
 // the catalogue lists them). The tail rotor, main rotor and overlay have no

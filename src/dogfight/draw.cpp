@@ -2,6 +2,7 @@
 // and the helicopters with their damage frames and spinning rotors.
 #include "dogfight/sky.h"
 #include "dogfight/turning.h"
+#include "platform/drawn_areas.h"
 #include "platform/fast_draw.h"
 #include "platform/present.h"
 #include "state.h"
@@ -49,6 +50,7 @@ static void draw_precipitation_layer(const Match& m, float layer) {
 static void draw_bar(const Sprite& fill, int x, int y, int width) {
     if (width <= 0) return;
     stretch_blit(fill.bmp, buffer, 0, 0, 1, fill.h, x, y, width, fill.h);
+    mark_drawn(buffer, x, y, width, fill.h);
 }
 
 // Health and ammunition frames and bars of both players: Player 1 on the
@@ -73,7 +75,9 @@ static void draw_displays(const Match& m) {
     int white = makecol(255, 255, 255);
     int black = makecol(0, 0, 0);
     textprintf_ex(buffer, font, FIELD_W - 256, 6, white, black, "Player 1");
+    mark_text(buffer, font, FIELD_W - 256, 6, "Player 1", false);
     textprintf_ex(buffer, font, 6, 6, white, black, "Player 2");
+    mark_text(buffer, font, 6, 6, "Player 2", false);
 }
 
 // Left edge of the body-sheet frame that shows the helicopter's damage: frames
@@ -133,7 +137,9 @@ static void draw_notice(const char* notice, int top) {
     const int h = text_height(font) + 10;
     const int x = FIELD_W / 2 - w / 2;
     rectfill(buffer, x, top, x + w - 1, top + h - 1, makecol(0, 0, 0));
+    mark_drawn(buffer, x, top, w, h);
     textprintf_centre_ex(buffer, font, FIELD_W / 2, top + 5, makecol(255, 255, 255), -1, "%s", notice);
+    mark_text(buffer, font, FIELD_W / 2, top + 5, notice, true);
 }
 
 constexpr int LABEL_TOP = FIELD_H - 40;  // top of an online match's path label, pixels
@@ -161,8 +167,7 @@ void draw_match(const Match& m, const char* notice, const MatchLabel& label) {
     const Sprite& ground = game_assets.ground_sprites[m.scene];
     // An opaque ground strip across the field hides the backdrop's rows behind it.
     const bool ground_hides = ground.opaque && ground.w >= FIELD_W;
-    begin_frame(covers_field(backdrop));
-    draw_picture_above(buffer, backdrop.bmp, backdrop.opaque, 0, 0, ground_hides ? FIELD_H - ground.h : FIELD_H);
+    begin_frame(backdrop.bmp, backdrop.opaque, ground_hides ? FIELD_H - ground.h : FIELD_H);
     draw_picture(buffer, ground.bmp, ground.opaque, 0, FIELD_H - ground.h);
 
     bool clear_sky = m.scene == 0;

@@ -7,6 +7,7 @@
 
 #include "dogfight/sky.h"
 #include "dogfight/turning.h"
+#include "platform/drawn_areas.h"
 #include "platform/fast_draw.h"
 #include "platform/present.h"
 #include "state.h"
@@ -86,8 +87,10 @@ static void draw_main_menu(const FrontEnd& menu) {
 static void draw_controls_screen(const FrontEnd& menu) {
     draw_panel();
     int colours[3] = {makecol(0, 0, 0), makecol(0, 180, 0), makecol(180, 0, 0)};
-    for (const ControlsLine& line : controls_lines)
+    for (const ControlsLine& line : controls_lines) {
         textprintf_ex(buffer, font, 85, line.y, colours[line.colour], -1, "%s", line.text);
+        mark_text(buffer, font, 85, line.y, line.text, false);
+    }
 
     for (const MenuHelicopter& heli : menu.menu_helicopters)
         draw_masked(buffer, heli.sprite.bmp, (int)heli.x, (int)heli.y);
@@ -107,9 +110,12 @@ static void draw_credits_screen(const FrontEnd& menu) {
     int black = makecol(0, 0, 0);
     for (const CreditsRow& row : credits_rows) {
         textprintf_ex(buffer, font, 100, row.y, black, -1, "%s", row.left);
+        mark_text(buffer, font, 100, row.y, row.left, false);
         textprintf_ex(buffer, font, 367, row.y, black, -1, "%s", row.right);
+        mark_text(buffer, font, 367, row.y, row.right, false);
     }
     textprintf_centre_ex(buffer, font, FIELD_W / 2, 485, black, -1, "%s", credits_footer);
+    mark_text(buffer, font, FIELD_W / 2, 485, credits_footer, true);
 
     draw_turned((BITMAP*)menu_assets.menu_data[MENU_CREDITS_PICTURE].dat, scratch.credits_copy, scratch.credits_turned,
                 menu.credits_angle * 1.5, 470, 190);
@@ -120,8 +126,7 @@ static void draw_credits_screen(const FrontEnd& menu) {
 // alpha the items and the panel share.
 static void draw_backdrop(const FrontEnd& menu) {
     const MenuAssets& a = menu_assets;
-    begin_frame(covers_field(a.menu_background_sprite));
-    draw_picture(buffer, a.menu_background_sprite.bmp, a.menu_background_sprite.opaque, 0, 0);
+    begin_frame(a.menu_background_sprite.bmp, a.menu_background_sprite.opaque, FIELD_H);
     draw_cloud_layer(menu.menu_clouds, menu.menu_cloud_count, 1.0, 190);
     draw_translucent(buffer, a.menu_title_sprite.bmp, FIELD_W / 2 - a.menu_title_sprite.w / 2, 15, FRAME_ALPHA);
 }
@@ -149,6 +154,7 @@ void draw_menu() {
         draw_panel();
         textprintf_centre_ex(buffer, font, FIELD_W / 2, 300, makecol(0, 0, 0), -1, "%s",
                              "Sorry, no options available...");
+        mark_text(buffer, font, FIELD_W / 2, 300, "Sorry, no options available...", true);
         break;
     case STATE_CONTROLS:
         draw_controls_screen(menu);
@@ -172,6 +178,7 @@ static void draw_large_line(const std::string& text, int y) {
     clear_to_color(scratch.large_line, bitmap_mask_color(scratch.large_line));
     textprintf_ex(scratch.large_line, font, 0, 0, makecol(0, 0, 0), -1, "%s", text.c_str());
     masked_stretch_blit(scratch.large_line, buffer, 0, 0, w, h, FIELD_W / 2 - w, y, 2 * w, 2 * h);
+    mark_drawn(buffer, FIELD_W / 2 - w, y, 2 * w, 2 * h);
 }
 
 void draw_message_screen(const std::vector<std::string>& lines, int large) {
@@ -187,6 +194,7 @@ void draw_message_screen(const std::vector<std::string>& lines, int large) {
             y += extra;
         } else {
             textprintf_centre_ex(buffer, font, FIELD_W / 2, y, makecol(0, 0, 0), -1, "%s", lines[i].c_str());
+            mark_text(buffer, font, FIELD_W / 2, y, lines[i].c_str(), true);
         }
         y += line_height + (i == 0 ? 12 : 0);
     }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/drawn_areas.h"
+
 bool plain_drawing = false;
 
 bool has_no_mask_pixel(BITMAP* picture) {
@@ -18,6 +20,7 @@ bool has_no_mask_pixel(BITMAP* picture) {
 }
 
 void draw_picture(BITMAP* target, BITMAP* picture, bool opaque, int x, int y) {
+    mark_drawn(target, x, y, picture->w, picture->h);
     if (opaque && !plain_drawing)
         blit(picture, target, 0, 0, x, y, picture->w, picture->h);
     else
@@ -25,6 +28,7 @@ void draw_picture(BITMAP* target, BITMAP* picture, bool opaque, int x, int y) {
 }
 
 void draw_picture_above(BITMAP* target, BITMAP* picture, bool opaque, int x, int y, int bottom) {
+    mark_drawn(target, x, y, picture->w, picture->h);
     if (opaque && !plain_drawing)
         blit(picture, target, 0, 0, x, y, picture->w, std::min(picture->h, bottom - y));
     else
@@ -88,6 +92,7 @@ static Area clipped(const BITMAP* target, int x, int y, int w, int h) {
 static uint32_t* row_of(BITMAP* bitmap, int y) { return reinterpret_cast<uint32_t*>(bitmap->line[y]); }
 
 void draw_masked(BITMAP* target, BITMAP* picture, int x, int y) {
+    mark_drawn(target, x, y, picture->w, picture->h);
     if (!fast_form_fits(target, picture)) return draw_sprite(target, picture, x, y);
     const Area a = clipped(target, x, y, picture->w, picture->h);
     for (int row = a.top; row < a.bottom; row++)
@@ -95,6 +100,7 @@ void draw_masked(BITMAP* target, BITMAP* picture, int x, int y) {
 }
 
 void draw_masked_mirrored(BITMAP* target, BITMAP* picture, int x, int y) {
+    mark_drawn(target, x, y, picture->w, picture->h);
     if (!fast_form_fits(target, picture)) return draw_sprite_h_flip(target, picture, x, y);
     const Area a = clipped(target, x, y, picture->w, picture->h);
     // Column x + i of the target shows column w - 1 - i of the picture.
@@ -104,6 +110,7 @@ void draw_masked_mirrored(BITMAP* target, BITMAP* picture, int x, int y) {
 }
 
 void copy_masked(BITMAP* source, BITMAP* target, int sx, int sy, int dx, int dy, int w, int h) {
+    mark_drawn(target, dx, dy, w, h);
     if (!fast_form_fits(target, source)) return masked_blit(source, target, sx, sy, dx, dy, w, h);
     // Allegro's blit clipping: the source rectangle to the source, then to the target's clipping rectangle.
     if (sx >= source->w || sy >= source->h || dx >= target->cr || dy >= target->cb) return;
@@ -117,6 +124,7 @@ void copy_masked(BITMAP* source, BITMAP* target, int sx, int sy, int dx, int dy,
 }
 
 void draw_translucent(BITMAP* target, BITMAP* picture, int x, int y, int alpha, int blue) {
+    mark_drawn(target, x, y, picture->w, picture->h);
     set_trans_blender(128, 128, blue, alpha);
     if (!fast_form_fits(target, picture)) return draw_trans_sprite(target, picture, x, y);
     const Area a = clipped(target, x, y, picture->w, picture->h);

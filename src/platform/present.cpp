@@ -24,6 +24,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/drawn_areas.h"
+#include "platform/fast_draw.h"
 #include "platform/picture.h"
 #include "platform/quiet_background.h"
 #include "platform/server_scaled.h"
@@ -106,6 +108,28 @@ void leave_buffer_black() {
         point_rows(buffer, black_field());
     else
         clear_to_color(buffer, makecol(0, 0, 0));
+}
+
+// What a picture the frames are drawn into holds from its last frame: its
+// backdrop everywhere but on the tiles that frame drew over. The next frame
+// into it puts the backdrop back on those alone. Two shared pictures and the
+// buffer's own memory take turns, so three are kept, by their memory.
+struct KeptPicture {
+    const unsigned char* memory = nullptr;
+    BITMAP* backdrop = nullptr;  // null: nothing known of what it holds
+    int bottom = 0;              // the backdrop is there above this row
+    DrawnTiles tiles;
+};
+KeptPicture kept_pictures[3];
+
+KeptPicture& kept_picture(const unsigned char* memory) {
+    for (KeptPicture& k : kept_pictures)
+        if (k.memory == memory) return k;
+    // A picture not met before takes the place of the one met longest ago.
+    for (int i = 2; i > 0; i--) kept_pictures[i] = kept_pictures[i - 1];
+    kept_pictures[0] = KeptPicture();
+    kept_pictures[0].memory = memory;
+    return kept_pictures[0];
 }
 
 constexpr std::chrono::milliseconds WATCH_SIZE_FOR{3000};  // how long the window manager may take to answer
@@ -279,6 +303,7 @@ void lay_out(WindowCopy& copy, int area_w, int area_h) {
     // takes it scaled or converted.
     const bool by_server = scaled_by_server(copy, layout);
     copy.draws_into_frames = copy.frames.made() && (by_server || (layout.w == FIELD_W && layout.h == FIELD_H));
+    forget_kept_pictures();
     if (copy.draws_into_frames) {
         free_image(copy);
     } else {
@@ -412,7 +437,13 @@ void start_presenting(const DisplaySettings& wanted) {
     XUNLOCK();
 }
 
-void begin_frame(bool covered) {
+// Pictures made or given up, or the window's picture laid out anew: what
+// any memory holds is known no more.
+void forget_kept_pictures() {
+    for (KeptPicture& k : kept_pictures) k = KeptPicture();
+}
+
+void begin_frame(BITMAP* backdrop, bool opaque, int bottom) {
     WindowCopy& copy = presenter.copy;
     const bool was_black = shows_black_field(buffer);
     if (copy.active && copy.draws_into_frames) {
@@ -425,10 +456,24 @@ void begin_frame(bool covered) {
     // Whatever was written into the black field while it stood for the
     // buffer goes: its pages read as zeros again.
     if (was_black) madvise(black_field(), BLACK_FIELD_BYTES, MADV_DONTNEED);
-    if (!covered) clear_to_color(buffer, makecol(0, 0, 0));
+
+    KeptPicture& kept = kept_picture(buffer->line[0]);
+    const bool covered = opaque && backdrop->w >= FIELD_W && backdrop->h >= FIELD_H;
+    if (!covered) {
+        clear_to_color(buffer, makecol(0, 0, 0));
+        draw_picture_above(buffer, backdrop, opaque, 0, 0, bottom);
+    } else if (was_black && kept.backdrop == backdrop && kept.bottom == bottom) {
+        put_backdrop_back(buffer, backdrop, bottom, kept.tiles);
+    } else {
+        draw_picture_above(buffer, backdrop, opaque, 0, 0, bottom);
+    }
+    kept.backdrop = covered ? backdrop : nullptr;
+    kept.bottom = bottom;
+    start_marking(buffer, &kept.tiles);
 }
 
 void present_frame() {
+    stop_marking();
     WindowCopy& copy = presenter.copy;
     if (!copy.active) {
         // The screen is never acquired, so it is not released either.
@@ -512,6 +557,7 @@ void stop_presenting() {
     free_image(copy);
     copy.server.release(_xwin.display);
     copy.frames.release(_xwin.display, buffer);
+    forget_kept_pictures();
     XFreeGC(_xwin.display, copy.gc);
     XUNLOCK();
     copy = WindowCopy();

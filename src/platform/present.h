@@ -9,6 +9,8 @@
 // the window's size, fullscreen, the shared image and the window's events.
 #pragma once
 
+#include <allegro.h>
+
 #include "platform/settings.h"
 
 // Starts showing frames as settings ask, once Allegro's window is open: may
@@ -19,11 +21,19 @@
 void start_presenting(const DisplaySettings& settings);
 
 // The first step of every frame: gives the back buffer the picture the frame
-// is drawn into. Between frames the buffer reads black, as every frame
-// leaves it; covered says that the frame's first picture is opaque and
-// covers the whole field, so that black is never seen and need not be
-// written; otherwise the picture is cleared to black first.
-void begin_frame(bool covered);
+// is drawn into and draws the frame's backdrop there, at 0, 0 (above row
+// bottom, where an opaque picture drawn next covers the rest). Between frames
+// the buffer reads black, as every frame leaves it; a backdrop that is opaque
+// and covers the whole field hides that black, so it is not written, and where
+// the picture still holds the same backdrop from its last frame, it is put
+// back only where that frame drew over it. Otherwise the picture is cleared to
+// black and the backdrop drawn over it. From here until present_frame, what
+// is drawn onto the buffer is marked (platform/drawn_areas.h).
+void begin_frame(BITMAP* backdrop, bool opaque, int bottom);
+
+// Whatever the pictures frames are drawn into hold is forgotten: the next
+// frame into each draws its backdrop whole.
+void forget_kept_pictures();
 
 // The back buffer's frame to the window; the buffer then reads black until
 // the next frame begins.
