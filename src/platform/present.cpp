@@ -462,7 +462,10 @@ void begin_frame(BITMAP* backdrop, bool opaque, int bottom) {
     if (!covered) {
         clear_to_color(buffer, makecol(0, 0, 0));
         draw_picture_above(buffer, backdrop, opaque, 0, 0, bottom);
-    } else if (was_black && kept.backdrop == backdrop && kept.bottom == bottom) {
+    } else if (was_black && kept.backdrop == backdrop && kept.bottom == bottom &&
+               bitmap_color_depth(backdrop) == 32) {
+        // The picture holds this backdrop but where its last frame drew (a
+        // buffer shown black is a 32-bit one, as the backdrop is).
         put_backdrop_back(buffer, backdrop, bottom, kept.tiles);
     } else {
         draw_picture_above(buffer, backdrop, opaque, 0, 0, bottom);
