@@ -28,11 +28,9 @@ void draw_picture(BITMAP* target, BITMAP* picture, bool opaque, int x, int y) {
 }
 
 void draw_picture_above(BITMAP* target, BITMAP* picture, bool opaque, int x, int y, int bottom) {
+    if (!opaque || plain_drawing) return draw_picture(target, picture, opaque, x, y);
     mark_drawn(target, x, y, picture->w, picture->h);
-    if (opaque && !plain_drawing)
-        blit(picture, target, 0, 0, x, y, picture->w, std::min(picture->h, bottom - y));
-    else
-        draw_picture(target, picture, opaque, x, y);
+    blit(picture, target, 0, 0, x, y, picture->w, std::min(picture->h, bottom - y));
 }
 
 // One row of Allegro's 24/32-bit trans blender: for each source pixel that is

@@ -63,6 +63,9 @@ long long ns_of(long long units) {
 // Monotonic ns at which the timer units since the epoch reach `units`.
 long long time_of_units(long long units) { return timer.epoch + ns_of(units); }
 
+// Monotonic ns at which the earliest callback comes due.
+long long earliest_due() { return time_of_units(timer.units_given + timer.next_wait); }
+
 void wait_until(pthread_cond_t* cond, long long ns) {
     const timespec at = {static_cast<time_t>(ns / NS_PER_SECOND), static_cast<long>(ns % NS_PER_SECOND)};
     pthread_cond_timedwait(cond, &timer.lock, &at);
@@ -94,7 +97,7 @@ void* timer_thread(void*) {
     pthread_mutex_lock(&timer.lock);
     while (!timer.stopping) {
         const long long now = now_ns();
-        long long due = time_of_units(timer.units_given + timer.next_wait);
+        long long due = earliest_due();
         if (timer.hold_until > due)
             due = timer.hold_until;
         else if (!timer.hold_until && timer.elsewhere_until > now)
@@ -205,7 +208,7 @@ bool next_timer_callback_due(std::chrono::steady_clock::time_point& due) {
     if (ours) {
         timer.elsewhere_until = now_ns() + BEHIND_NS;
         due = std::chrono::steady_clock::time_point(
-            std::chrono::nanoseconds(time_of_units(timer.units_given + timer.next_wait)));
+            std::chrono::nanoseconds(earliest_due()));
     }
     pthread_mutex_unlock(&timer.lock);
     return ours;
@@ -213,7 +216,7 @@ bool next_timer_callback_due(std::chrono::steady_clock::time_point& due) {
 
 void run_timer_callbacks_here() {
     pthread_mutex_lock(&timer.lock);
-    if (timer.running && !timer.hold_until && now_ns() >= time_of_units(timer.units_given + timer.next_wait))
+    if (timer.running && !timer.hold_until && now_ns() >= earliest_due())
         run_due_callbacks();
     pthread_mutex_unlock(&timer.lock);
 }

@@ -39,8 +39,6 @@ public:
     // is done reading it (it showed the frame before last). The picture still
     // holds that frame.
     void draw_into(Display* display, BITMAP* bitmap);
-    // The bitmap's rows back to its own memory, cleared.
-    static void give_back(BITMAP* bitmap);
     // The picture the frame is drawn into (between frames: the next one).
     int current() const { return current_; }
     XImage* image(int which) const { return images_[which]; }
@@ -56,6 +54,8 @@ public:
 
 private:
     void point_at(BITMAP* bitmap, int which) const;
+    // The bitmap's rows back to its own memory, cleared.
+    static void give_back(BITMAP* bitmap);
 
     XImage* images_[2] = {nullptr, nullptr};
     XShmSegmentInfo segments_[2] = {};
