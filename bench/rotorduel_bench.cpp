@@ -89,21 +89,62 @@ void BM_DrawBackdrop(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawBackdrop)->DenseRange(0, 2);
 
+// Frames go into two pictures in turn, as they do into the two a window
+// shares with the X server; each keeps its last frame, and the next frame
+// into it draws again where its own differs. The back buffer and a second
+// picture, for as long as one benchmark runs.
+struct TwoPictures {
+    BITMAP* first = buffer;
+    BITMAP* second = create_bitmap(FIELD_W, FIELD_H);
+    int frames = 0;
+    TwoPictures() { clear_to_color(second, makecol(0, 0, 0)); }
+    ~TwoPictures() {
+        buffer = first;
+        destroy_bitmap(second);
+    }
+    void next() { buffer = frames++ % 2 ? second : first; }
+};
+
+// Frames of a fight as they follow each other: two seconds of its steps,
+// over and over, the helicopters climbing and turning, firing, the clouds
+// drifting.
 void BM_DrawMatch(benchmark::State& state) {
     match_in_scene(static_cast<int>(state.range(0)), STATE_TWO_PLAYER);
     stage_fight();
-    for (auto _ : state) draw_match(match);
+    std::vector<Match> steps;
+    for (int step = 0; step < 120; step++) {
+        MatchInput input{};
+        input.players[0].up = step < 60;
+        input.players[0].left = step >= 30;
+        input.players[1].right = true;
+        input.players[1].fire = step % 7 < 3;
+        heard.sounds.clear();
+        update_match(match, input, heard);
+        steps.push_back(match);
+    }
+    TwoPictures pictures;
+    for (auto _ : state) {
+        pictures.next();
+        draw_match(steps[pictures.frames % steps.size()]);
+    }
     state.SetLabel(state.range(0) == 0 ? "clear" : state.range(0) == 1 ? "rain" : "snow");
 }
 BENCHMARK(BM_DrawMatch)->DenseRange(0, 2);
 
+// Frames of each front-end screen as they follow each other, the clouds
+// drifting (and on Controls and Credits the rotors and the picture turning).
 void BM_DrawMenu(benchmark::State& state) {
     static const int screens[] = {STATE_MENU, STATE_OPTIONS, STATE_CONTROLS, STATE_CREDITS};
     static const char* names[] = {"menu", "options", "controls", "credits"};
     Random random = random_from_seed(1);
     reset_menu(random);
     GameState = screens[state.range(0)];
-    for (auto _ : state) draw_menu();
+    TwoPictures pictures;
+    for (auto _ : state) {
+        pictures.next();
+        update_menu();
+        draw_menu();
+    }
     state.SetLabel(names[state.range(0)]);
 }
 BENCHMARK(BM_DrawMenu)->DenseRange(0, 3);

@@ -18,6 +18,7 @@
 
 #include "data/datafile_check.h"
 #include "data/datafile_load.h"
+#include "platform/drawn_areas.h"
 #include "platform/fast_draw.h"
 #include "platform/sound.h"
 #include "state.h"
@@ -67,10 +68,10 @@ void load_game_data() {
 
 // Unloads "Graphics.dat", then "Sfx.dat", once the sound no longer plays from it.
 void unload_game_data() {
-    unload_datafile(game_assets.graphics_data);
+    unload_checked_datafile(game_assets.graphics_data);
     game_assets.graphics_data = nullptr;
     use_samples(nullptr, 0);
-    unload_datafile(game_assets.sfx_data);
+    unload_checked_datafile(game_assets.sfx_data);
     game_assets.sfx_data = nullptr;
 }
 
@@ -207,5 +208,14 @@ DATAFILE* load_checked_datafile(const DatafileCatalogue& catalogue) {
     DATAFILE* data = load_datafile_from_bytes(checked.bytes->data, checked.bytes->size);
     checked.bytes.reset();
     if (!data) fail("a data file could not be loaded", "The datafile \"" + path + "\" could not be loaded (out of memory?).");
+    for (const DATAFILE* object = data; object->type != DAT_END; object++)
+        if (object->type == DAT_BITMAP) picture_never_changes(static_cast<const BITMAP*>(object->dat));
     return data;
+}
+
+void unload_checked_datafile(DATAFILE* data) {
+    if (!data) return;
+    for (const DATAFILE* object = data; object->type != DAT_END; object++)
+        if (object->type == DAT_BITMAP) picture_may_change(static_cast<const BITMAP*>(object->dat));
+    unload_datafile(data);
 }

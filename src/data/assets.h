@@ -73,3 +73,8 @@ void check_data_files();
 // file loaded before is read and checked again. A missing, unreadable or
 // unsuitable file, or too little memory to load it, ends the game through fail().
 DATAFILE* load_checked_datafile(const DatafileCatalogue& catalogue);
+
+// Unloads a datafile load_checked_datafile loaded (null: nothing). Its
+// pictures were known to draw the same every time until now
+// (platform/drawn_areas.h).
+void unload_checked_datafile(DATAFILE* data);

@@ -49,8 +49,7 @@ static void draw_precipitation_layer(const Match& m, float layer) {
 // Draws one bar: the fill's leftmost pixel column stretched to the given width.
 static void draw_bar(const Sprite& fill, int x, int y, int width) {
     if (width <= 0) return;
-    stretch_blit(fill.bmp, buffer, 0, 0, 1, fill.h, x, y, width, fill.h);
-    mark_drawn(buffer, x, y, width, fill.h);
+    draw_stretched(fill.bmp, buffer, 0, 0, 1, fill.h, x, y, width, fill.h);
 }
 
 // Health and ammunition frames and bars of both players: Player 1 on the
@@ -74,10 +73,8 @@ static void draw_displays(const Match& m) {
     // White text in the game font on opaque black glyph cells.
     int white = makecol(255, 255, 255);
     int black = makecol(0, 0, 0);
-    textprintf_ex(buffer, font, FIELD_W - 256, 6, white, black, "Player 1");
-    mark_text(buffer, font, FIELD_W - 256, 6, "Player 1", false);
-    textprintf_ex(buffer, font, 6, 6, white, black, "Player 2");
-    mark_text(buffer, font, 6, 6, "Player 2", false);
+    draw_text(buffer, font, FIELD_W - 256, 6, white, black, "Player 1");
+    draw_text(buffer, font, 6, 6, white, black, "Player 2");
 }
 
 // Left edge of the body-sheet frame that shows the helicopter's damage: frames
@@ -136,10 +133,8 @@ static void draw_notice(const char* notice, int top) {
     const int w = text_length(font, notice) + 24;
     const int h = text_height(font) + 10;
     const int x = FIELD_W / 2 - w / 2;
-    rectfill(buffer, x, top, x + w - 1, top + h - 1, makecol(0, 0, 0));
-    mark_drawn(buffer, x, top, w, h);
-    textprintf_centre_ex(buffer, font, FIELD_W / 2, top + 5, makecol(255, 255, 255), -1, "%s", notice);
-    mark_text(buffer, font, FIELD_W / 2, top + 5, notice, true);
+    fill_area(buffer, x, top, w, h, makecol(0, 0, 0));
+    draw_text(buffer, font, FIELD_W / 2, top + 5, makecol(255, 255, 255), -1, notice, true);
 }
 
 constexpr int LABEL_TOP = FIELD_H - 40;  // top of an online match's path label, pixels
@@ -158,10 +153,16 @@ static void draw_label(const MatchLabel& label) {
 
 void draw_match(const Match& m, const char* notice) { draw_match(m, notice, MatchLabel()); }
 
+static void compose_match(const Match& m, const char* notice, const MatchLabel& label);
+
 // Composes one complete match picture in the back buffer, shows it on the
 // screen and leaves the buffer black. Changes no game state.
 void draw_match(const Match& m, const char* notice, const MatchLabel& label) {
     make_scratch_bitmaps();
+    draw_frame_twice([&] { compose_match(m, notice, label); });
+}
+
+static void compose_match(const Match& m, const char* notice, const MatchLabel& label) {
 
     const Sprite& backdrop = game_assets.backdrop_sprites[m.scene];
     const Sprite& ground = game_assets.ground_sprites[m.scene];

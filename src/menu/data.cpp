@@ -40,6 +40,6 @@ void load_menu_data() {
 // Gives Allegro its own font back and unloads "Menu Graphics.dat".
 void unload_menu_data() {
     if (menu_assets.library_font) font = menu_assets.library_font;
-    unload_datafile(menu_assets.menu_data);
+    unload_checked_datafile(menu_assets.menu_data);
     menu_assets.menu_data = nullptr;
 }

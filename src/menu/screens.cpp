@@ -88,8 +88,7 @@ static void draw_controls_screen(const FrontEnd& menu) {
     draw_panel();
     int colours[3] = {makecol(0, 0, 0), makecol(0, 180, 0), makecol(180, 0, 0)};
     for (const ControlsLine& line : controls_lines) {
-        textprintf_ex(buffer, font, 85, line.y, colours[line.colour], -1, "%s", line.text);
-        mark_text(buffer, font, 85, line.y, line.text, false);
+        draw_text(buffer, font, 85, line.y, colours[line.colour], -1, line.text);
     }
 
     for (const MenuHelicopter& heli : menu.menu_helicopters)
@@ -109,13 +108,10 @@ static void draw_credits_screen(const FrontEnd& menu) {
     draw_panel();
     int black = makecol(0, 0, 0);
     for (const CreditsRow& row : credits_rows) {
-        textprintf_ex(buffer, font, 100, row.y, black, -1, "%s", row.left);
-        mark_text(buffer, font, 100, row.y, row.left, false);
-        textprintf_ex(buffer, font, 367, row.y, black, -1, "%s", row.right);
-        mark_text(buffer, font, 367, row.y, row.right, false);
+        draw_text(buffer, font, 100, row.y, black, -1, row.left);
+        draw_text(buffer, font, 367, row.y, black, -1, row.right);
     }
-    textprintf_centre_ex(buffer, font, FIELD_W / 2, 485, black, -1, "%s", credits_footer);
-    mark_text(buffer, font, FIELD_W / 2, 485, credits_footer, true);
+    draw_text(buffer, font, FIELD_W / 2, 485, black, -1, credits_footer, true);
 
     draw_turned((BITMAP*)menu_assets.menu_data[MENU_CREDITS_PICTURE].dat, scratch.credits_copy, scratch.credits_turned,
                 menu.credits_angle * 1.5, 470, 190);
@@ -131,9 +127,13 @@ static void draw_backdrop(const FrontEnd& menu) {
     draw_translucent(buffer, a.menu_title_sprite.bmp, FIELD_W / 2 - a.menu_title_sprite.w / 2, 15, FRAME_ALPHA);
 }
 
+static void compose_menu();
+
 // Draws one front-end frame for the current GameState into the back buffer,
 // shows it and leaves the buffer black for the next frame.
-void draw_menu() {
+void draw_menu() { draw_frame_twice(compose_menu); }
+
+static void compose_menu() {
     if (!scratch.rotors.tail_copy) {
         make_rotor_scratch(scratch.rotors, 68, 136);
         scratch.credits_copy = create_bitmap(250, 220);
@@ -152,9 +152,7 @@ void draw_menu() {
         break;
     case STATE_OPTIONS:
         draw_panel();
-        textprintf_centre_ex(buffer, font, FIELD_W / 2, 300, makecol(0, 0, 0), -1, "%s",
-                             "Sorry, no options available...");
-        mark_text(buffer, font, FIELD_W / 2, 300, "Sorry, no options available...", true);
+        draw_text(buffer, font, FIELD_W / 2, 300, makecol(0, 0, 0), -1, "Sorry, no options available...", true);
         break;
     case STATE_CONTROLS:
         draw_controls_screen(menu);
@@ -177,11 +175,16 @@ static void draw_large_line(const std::string& text, int y) {
     if (!scratch.large_line) return;
     clear_to_color(scratch.large_line, bitmap_mask_color(scratch.large_line));
     textprintf_ex(scratch.large_line, font, 0, 0, makecol(0, 0, 0), -1, "%s", text.c_str());
-    masked_stretch_blit(scratch.large_line, buffer, 0, 0, w, h, FIELD_W / 2 - w, y, 2 * w, 2 * h);
-    mark_drawn(buffer, FIELD_W / 2 - w, y, 2 * w, 2 * h);
+    draw_stretched(scratch.large_line, buffer, 0, 0, w, h, FIELD_W / 2 - w, y, 2 * w, 2 * h, true);
 }
 
+static void compose_message_screen(const std::vector<std::string>& lines, int large);
+
 void draw_message_screen(const std::vector<std::string>& lines, int large) {
+    draw_frame_twice([&] { compose_message_screen(lines, large); });
+}
+
+static void compose_message_screen(const std::vector<std::string>& lines, int large) {
     draw_backdrop(front_end);
     draw_panel();
     // The lines centred in the panel, the first as a heading a little apart.
@@ -193,8 +196,7 @@ void draw_message_screen(const std::vector<std::string>& lines, int large) {
             draw_large_line(lines[i], y);
             y += extra;
         } else {
-            textprintf_centre_ex(buffer, font, FIELD_W / 2, y, makecol(0, 0, 0), -1, "%s", lines[i].c_str());
-            mark_text(buffer, font, FIELD_W / 2, y, lines[i].c_str(), true);
+            draw_text(buffer, font, FIELD_W / 2, y, makecol(0, 0, 0), -1, lines[i].c_str(), true);
         }
         y += line_height + (i == 0 ? 12 : 0);
     }

@@ -1,52 +1,224 @@
-// The tiles a frame drew over, and the backdrop put back on them.
+// The drawing calls of a frame, written down and compared tile by tile, and
+// the backdrop put back where they differ.
 #include "platform/drawn_areas.h"
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
+#include <unordered_set>
 
 #include "state.h"
 
 namespace {
 
-// The picture whose drawing is marked now, and its tiles. One frame is
-// drawn at a time, into one back buffer, so one pair serves.
-const BITMAP* marked_target = nullptr;
-DrawnTiles* marked_tiles = nullptr;
+constexpr int TILE_COUNT = TILE_ROWS * TILE_COLUMNS;
+
+// A frame composed in two passes, and where its calls are in it. One frame
+// is drawn at a time, into one back buffer, so one serves.
+struct Frame {
+    FramePass pass = FramePass::ONCE;
+    const BITMAP* target = nullptr;    // the back buffer, while its calls are noted or drawn
+    FrameCalls noting;                 // the first pass: the calls so far
+    const FrameCalls* noted = nullptr;    // the second pass: the calls noted
+    const DrawnTiles* to_draw = nullptr;  // the second pass: where to draw; null, everywhere
+    size_t next = 0;                   // the second pass: the noted call due next
+    bool as_noted = true;              // the second pass: every call so far came as noted
+};
+Frame frame;
+
+std::unordered_set<const BITMAP*> unchanging;
+unsigned let_go = 0;
+
+// The tiles a call's area covers (none when it lies off the field).
+struct TileSpan {
+    int left, top, right, bottom;  // columns and rows of tiles, right and bottom past the last
+    bool empty() const { return right <= left || bottom <= top; }
+};
+TileSpan tiles_under(const DrawCall& call) {
+    const int left = std::max(call.x, 0), top = std::max(call.y, 0);
+    const int right = std::min(call.x + call.w, FIELD_W), bottom = std::min(call.y + call.h, FIELD_H);
+    if (right <= left || bottom <= top) return {0, 0, 0, 0};
+    return {left / TILE_W, top / TILE_H, (right - 1) / TILE_W + 1, (bottom - 1) / TILE_H + 1};
+}
+
+// Whether every tile of span is in tiles.
+bool all_drawn(const DrawnTiles& tiles, const TileSpan& s) {
+    for (int row = s.top; row < s.bottom; row++)
+        for (int column = s.left; column < s.right; column++)
+            if (!tiles.drawn[row][column]) return false;
+    return true;
+}
+
+// Calls draw() for each part of the call's area on tiles to draw, with
+// target's clipping rectangle narrowed to the part: the runs of such tiles in
+// each row of tiles, rows with the same runs taken together.
+void draw_in_parts(BITMAP* target, const DrawCall& call, const TileSpan& s, const DrawnTiles& tiles,
+                   DrawFunction draw) {
+    const int clip = target->clip, cl = target->cl, ct = target->ct, cr = target->cr, cb = target->cb;
+    auto draw_part = [&](int left, int top, int right, int bottom) {
+        // Tiles to pixels, within the call's area and the clipping rectangle.
+        const int x0 = std::max({left * TILE_W, call.x, cl}), y0 = std::max({top * TILE_H, call.y, ct});
+        const int x1 = std::min({right * TILE_W, call.x + call.w, cr}), y1 = std::min({bottom * TILE_H, call.y + call.h, cb});
+        if (x1 <= x0 || y1 <= y0) return;
+        set_clip_rect(target, x0, y0, x1 - 1, y1 - 1);
+        draw();
+    };
+    auto same_runs = [&](int one, int other) {
+        return std::memcmp(&tiles.drawn[one][s.left], &tiles.drawn[other][s.left], s.right - s.left) == 0;
+    };
+    for (int row = s.top; row < s.bottom;) {
+        int last = row;
+        while (last + 1 < s.bottom && same_runs(row, last + 1)) last++;
+        for (int column = s.left; column < s.right;) {
+            if (!tiles.drawn[row][column]) {
+                column++;
+                continue;
+            }
+            int end = column + 1;
+            while (end < s.right && tiles.drawn[row][end]) end++;
+            draw_part(column, row, end, last + 1);
+            column = end;
+        }
+        row = last + 1;
+    }
+    set_clip_rect(target, cl, ct, cr - 1, cb - 1);
+    target->clip = clip;
+}
 
 }  // namespace
 
-void mark_drawn(const BITMAP* target, int x, int y, int w, int h) {
-    if (target != marked_target || !marked_tiles) return;
-    const int left = std::max(x, 0), top = std::max(y, 0);
-    const int right = std::min(x + w, FIELD_W), bottom = std::min(y + h, FIELD_H);
-    if (right <= left || bottom <= top) return;
-    for (int row = top / TILE_H; row <= (bottom - 1) / TILE_H; row++)
-        std::memset(&marked_tiles->drawn[row][left / TILE_W], 1, static_cast<size_t>((right - 1) / TILE_W - left / TILE_W + 1));
+void sort_by_tile(FrameCalls& sorted) {
+    std::vector<uint32_t>& first = sorted.first;
+    first.assign(TILE_COUNT + 1, 0);
+    for (const DrawCall& call : sorted.calls) {
+        const TileSpan s = tiles_under(call);
+        for (int row = s.top; row < s.bottom; row++)
+            for (int column = s.left; column < s.right; column++) first[row * TILE_COLUMNS + column + 1]++;
+    }
+    for (int t = 0; t < TILE_COUNT; t++) first[t + 1] += first[t];
+    sorted.by_tile.resize(first[TILE_COUNT]);
+    // Each tile's list filled from its start, first[t] moved on as it fills,
+    // then moved back.
+    for (uint32_t i = 0; i < sorted.calls.size(); i++) {
+        const TileSpan s = tiles_under(sorted.calls[i]);
+        for (int row = s.top; row < s.bottom; row++)
+            for (int column = s.left; column < s.right; column++) sorted.by_tile[first[row * TILE_COLUMNS + column]++] = i;
+    }
+    for (int t = TILE_COUNT; t > 0; t--) first[t] = first[t - 1];
+    first[0] = 0;
 }
 
-void mark_text(const BITMAP* target, const FONT* font, int x, int y, const char* text, bool centred) {
-    if (target != marked_target) return;
-    constexpr int MARGIN = 2;
-    const int w = text_length(font, text), h = text_height(font);
-    mark_drawn(target, (centred ? x - w / 2 : x) - MARGIN, y - MARGIN, w + 2 * MARGIN, h + 2 * MARGIN);
+bool operator==(const DrawCall& one, const DrawCall& other) {
+    auto fields = [](const DrawCall& c) { return std::tie(c.kind, c.source, c.x, c.y, c.w, c.h, c.a, c.b, c.c, c.text, c.alike); };
+    return fields(one) == fields(other);
 }
 
-void start_marking(const BITMAP* target, DrawnTiles* tiles) {
-    *tiles = DrawnTiles();
-    marked_target = target;
-    marked_tiles = tiles;
+void draw_onto(BITMAP* target, DrawCall call, DrawFunction draw) {
+    if (target != frame.target || frame.pass == FramePass::ONCE) return draw();
+    call.alike = call.kind != DrawCall::STRETCHED &&
+                 (call.kind == DrawCall::TEXT || call.kind == DrawCall::RECT ||
+                  unchanging.count(static_cast<const BITMAP*>(call.source)) > 0);
+    if (frame.pass == FramePass::NOTING) {
+        frame.noting.calls.push_back(std::move(call));
+        return;
+    }
+    const bool due = frame.noted && frame.next < frame.noted->calls.size() && frame.noted->calls[frame.next] == call;
+    frame.next++;
+    if (!due) frame.as_noted = false;
+    // A call not noted was not compared with the picture's: it draws whole.
+    if (!frame.to_draw || !due || !call.alike) return draw();
+    const TileSpan s = tiles_under(call);
+    if (s.empty() || all_drawn(*frame.to_draw, s)) return draw();
+    draw_in_parts(target, call, s, *frame.to_draw, draw);
 }
 
-void stop_marking() {
-    marked_target = nullptr;
-    marked_tiles = nullptr;
+void draw_frame_twice(const std::function<void()>& compose) {
+    if (frame.pass != FramePass::ONCE) return compose();
+    frame.pass = FramePass::NOTING;
+    frame.noting.calls.clear();
+    compose();
+    frame.pass = FramePass::DRAWING;
+    compose();
+    frame.pass = FramePass::ONCE;
+    frame.target = nullptr;
+}
+
+void picture_never_changes(const BITMAP* picture) { unchanging.insert(picture); }
+void picture_may_change(const BITMAP* picture) {
+    unchanging.erase(picture);
+    let_go++;
+}
+
+unsigned pictures_let_go() { return let_go; }
+
+FramePass frame_pass() { return frame.pass; }
+
+void start_noting(const BITMAP* target) {
+    frame.target = target;
+    frame.noting.calls.clear();
+}
+
+void take_noted_calls(FrameCalls& into) {
+    sort_by_tile(frame.noting);
+    std::swap(frame.noting, into);
+    frame.noting.calls.clear();
+}
+
+void start_drawing(const BITMAP* target, const DrawnTiles* to_draw, const FrameCalls* noted) {
+    frame.target = target;
+    frame.to_draw = to_draw;
+    frame.noted = noted;
+    frame.next = 0;
+    frame.as_noted = true;
+}
+
+bool stop_drawing() {
+    const bool as_noted = frame.as_noted && frame.noted && frame.next == frame.noted->calls.size();
+    frame.target = nullptr;
+    frame.to_draw = nullptr;
+    frame.noted = nullptr;
+    return as_noted;
+}
+
+void tiles_drawn_differently(const FrameCalls& before, const FrameCalls& now, DrawnTiles& out,
+                             DrawnTiles& drawn_over) {
+    const bool sorted = before.first.size() == TILE_COUNT + 1 && now.first.size() == TILE_COUNT + 1;
+    if (!sorted) {
+        std::memset(out.drawn, 1, sizeof out.drawn);
+        std::memset(drawn_over.drawn, 1, sizeof drawn_over.drawn);
+        return;
+    }
+    // Most calls come where they came last time, in the same place in the
+    // list: each call is compared once with the call in its place, and a
+    // tile listing the same places both times needs only those answers.
+    static std::vector<uint8_t> same_in_place;
+    same_in_place.resize(now.calls.size());
+    for (size_t i = 0; i < now.calls.size(); i++)
+        same_in_place[i] = now.calls[i].alike && i < before.calls.size() && now.calls[i] == before.calls[i];
+    for (int t = 0; t < TILE_COUNT; t++) {
+        const uint32_t n = now.first[t + 1] - now.first[t], was = before.first[t + 1] - before.first[t];
+        const uint32_t* listed = now.by_tile.data() + now.first[t];
+        const uint32_t* listed_before = before.by_tile.data() + before.first[t];
+        bool differs = n != was;
+        if (n == 0 || differs) {
+        } else if (std::memcmp(listed, listed_before, n * sizeof *listed) == 0) {
+            for (uint32_t k = 0; k < n && !differs; k++) differs = !same_in_place[listed[k]];
+        } else {
+            for (uint32_t k = 0; k < n && !differs; k++) {
+                const DrawCall& call = now.calls[listed[k]];
+                differs = !call.alike || !(call == before.calls[listed_before[k]]);
+            }
+        }
+        out.drawn[t / TILE_COLUMNS][t % TILE_COLUMNS] = differs;
+        drawn_over.drawn[t / TILE_COLUMNS][t % TILE_COLUMNS] = differs && was > 0;
+    }
 }
 
 void put_backdrop_back(BITMAP* target, BITMAP* backdrop, int bottom, const DrawnTiles& tiles) {
     const int rows_above = std::min(bottom, FIELD_H);
     for (int row = 0; row < TILE_ROWS; row++) {
         const int top = row * TILE_H, end = std::min(top + TILE_H, rows_above);
-        // Each run of marked tiles in the row of tiles, one copy a pixel row.
+        // Each run of tiles in the row of tiles, one copy a pixel row.
         for (int column = 0; column < TILE_COLUMNS && top < end;) {
             if (!tiles.drawn[row][column]) {
                 column++;

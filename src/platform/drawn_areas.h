@@ -1,37 +1,121 @@
-// Where a frame drew over its backdrop, in tiles of the field: the parts of
-// the picture the frame went into that its next frame there must put the
-// backdrop back on. Everything drawn onto the back buffer after the backdrop
-// is marked, by the drawing loops of platform/fast_draw.h and beside each of
-// Allegro's own calls onto the buffer.
+// What a frame draws onto the back buffer, call by call, and the tiles of the
+// field where that differs from the frame the picture it goes into holds.
+//
+// Each frame is composed twice (draw_frame_twice). The first time, every
+// drawing call onto the back buffer is only written down. begin_frame then
+// compares those calls with the calls of the frame the picture still holds,
+// tile by tile: where the same calls draw the same unchanging pictures in the
+// same order, the tile already shows what the new frame would, and is left
+// as it is. The other tiles get the backdrop back, and the second time each
+// call draws on those tiles only. A cloud that has not moved a whole pixel,
+// the title, the frames of the bars: none is drawn again.
 #pragma once
 
 #include <allegro.h>
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <type_traits>
+#include <vector>
 
 constexpr int TILE_W = 32;  // pixels: a tile's row is two 64-byte cache lines
 constexpr int TILE_H = 8;
 constexpr int TILE_COLUMNS = (800 + TILE_W - 1) / TILE_W;
 constexpr int TILE_ROWS = (600 + TILE_H - 1) / TILE_H;
 
-// The tiles drawn over in one picture since its backdrop was put back.
+// A set of tiles of the field.
 struct DrawnTiles {
     uint8_t drawn[TILE_ROWS][TILE_COLUMNS] = {};
 };
 
-// Marks the area x, y, w x h (clipped to the field) as drawn over, when target
-// is the bitmap whose frame is being marked; anything else is left alone.
-void mark_drawn(const BITMAP* target, int x, int y, int w, int h);
+// One drawing call onto the back buffer, with everything that decides its
+// pixels.
+struct DrawCall {
+    enum Kind : uint8_t { PICTURE, MASKED, MIRRORED, COPY_MASKED, TRANSLUCENT, TEXT, RECT, STRETCHED };
+    Kind kind = PICTURE;
+    const void* source = nullptr;  // the picture or font it draws from
+    int x = 0, y = 0, w = 0, h = 0;  // the area it may draw over
+    int a = 0, b = 0, c = 0;         // the rest: where in its source, its alpha, its colours
+    std::string text;
+    // Drawn again, it gives the same pixels, and drawn a part at a time, the
+    // pixels of those parts of the whole: its source never changes, and its
+    // drawing is clipped pixel by pixel (Allegro's stretches round theirs).
+    bool alike = false;
+};
+bool operator==(const DrawCall& one, const DrawCall& other);
 
-// Marks a line of text drawn at x, y by textprintf_ex, or centred on x by
-// textprintf_centre_ex, with a margin for glyphs that reach past their cells.
-void mark_text(const BITMAP* target, const FONT* font, int x, int y, const char* text, bool centred);
+// A frame's calls, and for each tile the calls that cover it, in their
+// order: call numbers listed tile after tile, those of tile t from
+// first[t] to first[t + 1].
+struct FrameCalls {
+    std::vector<DrawCall> calls;
+    std::vector<uint32_t> first;
+    std::vector<uint32_t> by_tile;
+};
+// Lists the calls of each tile anew from calls.
+void sort_by_tile(FrameCalls& frame);
 
-// From now on marks drawing onto target in tiles (emptied first); until
-// stop_marking.
-void start_marking(const BITMAP* target, DrawnTiles* tiles);
-void stop_marking();
+// A drawing function handed down without being copied: it refers to the
+// function given, which must outlive it (a lambda given as an argument lives
+// until the call it is given to returns).
+class DrawFunction {
+public:
+    template <class F>
+    DrawFunction(F&& draw) : function_(static_cast<const void*>(&draw)), call_([](const void* f) {
+        (*static_cast<std::remove_reference_t<F>*>(const_cast<void*>(f)))();
+    }) {}
+    void operator()() const { call_(function_); }
+
+private:
+    const void* function_;
+    void (*call_)(const void*);
+};
+
+// Draws `call` onto target by draw(), which makes the call itself: at once,
+// unless target is the back buffer of a frame being composed. The first time
+// the frame is composed the call is only written down; the second time it
+// draws only where the picture must be drawn again, draw() called once for
+// each part with target's clipping rectangle set to it.
+void draw_onto(BITMAP* target, DrawCall call, DrawFunction draw);
+
+// Composes a frame twice by compose(), which begins the frame and presents
+// it, as above. Called within a compose(), it composes at once.
+void draw_frame_twice(const std::function<void()>& compose);
+
+// Pictures that draw the same every time: those of the datafiles, from when
+// they are loaded until they are let go. Any other picture may change between
+// frames, so the tiles a call from it draws over are always drawn again.
+void picture_never_changes(const BITMAP* picture);
+void picture_may_change(const BITMAP* picture);
+// How many times a picture was let go so far: calls written down before the
+// last time may name a picture whose memory now holds another.
+unsigned pictures_let_go();
+
+// For begin_frame and present_frame. Which time the frame is being composed:
+// not in two passes at all, the first time or the second.
+enum class FramePass { ONCE, NOTING, DRAWING };
+FramePass frame_pass();
+
+// From now on the calls onto target are written down, until stop_drawing.
+void start_noting(const BITMAP* target);
+// The calls written down in the first pass, sorted by tile; taking them
+// swaps them with `into`.
+void take_noted_calls(FrameCalls& into);
+// From now on the calls onto target draw on the tiles of `to_draw` only, or
+// everywhere when it is null, each checked against `noted` (the noted calls,
+// or null when there are none); until stop_drawing, which says whether the
+// calls came as they were noted (when they did not, the picture holds
+// something else than they say).
+void start_drawing(const BITMAP* target, const DrawnTiles* to_draw, const FrameCalls* noted);
+bool stop_drawing();
+
+// The tiles where the calls `now` draw differently from the calls `before`,
+// or draw from a picture that may have changed; and of those, the ones
+// `before` drew over at all (the others still show the bare backdrop).
+void tiles_drawn_differently(const FrameCalls& before, const FrameCalls& now, DrawnTiles& out,
+                             DrawnTiles& drawn_over);
 
 // Copies the backdrop (an opaque 800x600 or larger picture drawn at 0, 0)
-// onto target over every marked tile, above row bottom.
+// onto target over every tile of `tiles`, above row bottom.
 void put_backdrop_back(BITMAP* target, BITMAP* backdrop, int bottom, const DrawnTiles& tiles);

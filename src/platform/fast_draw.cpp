@@ -9,6 +9,17 @@
 
 bool plain_drawing = false;
 
+// A call onto a picture, as written down.
+static DrawCall call_of(DrawCall::Kind kind, const void* source, int x, int y, int w, int h, int a = 0, int b = 0,
+                        int c = 0) {
+    DrawCall call;
+    call.kind = kind;
+    call.source = source;
+    call.x = x, call.y = y, call.w = w, call.h = h;
+    call.a = a, call.b = b, call.c = c;
+    return call;
+}
+
 bool has_no_mask_pixel(BITMAP* picture) {
     if (bitmap_color_depth(picture) != 32) return false;
     for (int y = 0; y < picture->h; y++) {
@@ -20,17 +31,16 @@ bool has_no_mask_pixel(BITMAP* picture) {
 }
 
 void draw_picture(BITMAP* target, BITMAP* picture, bool opaque, int x, int y) {
-    mark_drawn(target, x, y, picture->w, picture->h);
-    if (opaque && !plain_drawing)
-        blit(picture, target, 0, 0, x, y, picture->w, picture->h);
-    else
-        draw_masked(target, picture, x, y);
+    if (!opaque || plain_drawing) return draw_masked(target, picture, x, y);
+    draw_onto(target, call_of(DrawCall::PICTURE, picture, x, y, picture->w, picture->h),
+              [&] { blit(picture, target, 0, 0, x, y, picture->w, picture->h); });
 }
 
 void draw_picture_above(BITMAP* target, BITMAP* picture, bool opaque, int x, int y, int bottom) {
     if (!opaque || plain_drawing) return draw_picture(target, picture, opaque, x, y);
-    mark_drawn(target, x, y, picture->w, picture->h);
-    blit(picture, target, 0, 0, x, y, picture->w, std::min(picture->h, bottom - y));
+    const int h = std::min(picture->h, bottom - y);
+    draw_onto(target, call_of(DrawCall::PICTURE, picture, x, y, picture->w, h),
+              [&] { blit(picture, target, 0, 0, x, y, picture->w, h); });
 }
 
 // One row of Allegro's 24/32-bit trans blender: for each source pixel that is
@@ -90,25 +100,27 @@ static Area clipped(const BITMAP* target, int x, int y, int w, int h) {
 static uint32_t* row_of(BITMAP* bitmap, int y) { return reinterpret_cast<uint32_t*>(bitmap->line[y]); }
 
 void draw_masked(BITMAP* target, BITMAP* picture, int x, int y) {
-    mark_drawn(target, x, y, picture->w, picture->h);
-    if (!fast_form_fits(target, picture)) return draw_sprite(target, picture, x, y);
-    const Area a = clipped(target, x, y, picture->w, picture->h);
-    for (int row = a.top; row < a.bottom; row++)
-        mask_row(row_of(target, row) + a.left, row_of(picture, row - y) + (a.left - x), a.right - a.left);
+    draw_onto(target, call_of(DrawCall::MASKED, picture, x, y, picture->w, picture->h), [&] {
+        if (!fast_form_fits(target, picture)) return draw_sprite(target, picture, x, y);
+        const Area a = clipped(target, x, y, picture->w, picture->h);
+        for (int row = a.top; row < a.bottom; row++)
+            mask_row(row_of(target, row) + a.left, row_of(picture, row - y) + (a.left - x), a.right - a.left);
+    });
 }
 
 void draw_masked_mirrored(BITMAP* target, BITMAP* picture, int x, int y) {
-    mark_drawn(target, x, y, picture->w, picture->h);
-    if (!fast_form_fits(target, picture)) return draw_sprite_h_flip(target, picture, x, y);
-    const Area a = clipped(target, x, y, picture->w, picture->h);
-    // Column x + i of the target shows column w - 1 - i of the picture.
-    for (int row = a.top; row < a.bottom; row++)
-        mask_row_mirrored(row_of(target, row) + a.left, row_of(picture, row - y) + (picture->w - 1 - (a.left - x)),
-                          a.right - a.left);
+    draw_onto(target, call_of(DrawCall::MIRRORED, picture, x, y, picture->w, picture->h), [&] {
+        if (!fast_form_fits(target, picture)) return draw_sprite_h_flip(target, picture, x, y);
+        const Area a = clipped(target, x, y, picture->w, picture->h);
+        // Column x + i of the target shows column w - 1 - i of the picture.
+        for (int row = a.top; row < a.bottom; row++)
+            mask_row_mirrored(row_of(target, row) + a.left,
+                              row_of(picture, row - y) + (picture->w - 1 - (a.left - x)), a.right - a.left);
+    });
 }
 
-void copy_masked(BITMAP* source, BITMAP* target, int sx, int sy, int dx, int dy, int w, int h) {
-    mark_drawn(target, dx, dy, w, h);
+// copy_masked's drawing.
+static void copy_masked_now(BITMAP* source, BITMAP* target, int sx, int sy, int dx, int dy, int w, int h) {
     if (!fast_form_fits(target, source)) return masked_blit(source, target, sx, sy, dx, dy, w, h);
     // Allegro's blit clipping: the source rectangle to the source, then to the target's clipping rectangle.
     if (sx >= source->w || sy >= source->h || dx >= target->cr || dy >= target->cb) return;
@@ -121,12 +133,48 @@ void copy_masked(BITMAP* source, BITMAP* target, int sx, int sy, int dx, int dy,
         mask_row(row_of(target, row) + a.left, row_of(source, sy + row - dy) + sx + (a.left - dx), a.right - a.left);
 }
 
+void copy_masked(BITMAP* source, BITMAP* target, int sx, int sy, int dx, int dy, int w, int h) {
+    draw_onto(target, call_of(DrawCall::COPY_MASKED, source, dx, dy, w, h, sx, sy),
+              [&] { copy_masked_now(source, target, sx, sy, dx, dy, w, h); });
+}
+
 void draw_translucent(BITMAP* target, BITMAP* picture, int x, int y, int alpha, int blue) {
-    mark_drawn(target, x, y, picture->w, picture->h);
     set_trans_blender(128, 128, blue, alpha);
-    if (!fast_form_fits(target, picture)) return draw_trans_sprite(target, picture, x, y);
-    const Area a = clipped(target, x, y, picture->w, picture->h);
-    uint32_t n = alpha ? static_cast<uint32_t>(alpha) + 1 : 0;
-    for (int row = a.top; row < a.bottom; row++)
-        blend_row(row_of(target, row) + a.left, row_of(picture, row - y) + (a.left - x), a.right - a.left, n);
+    draw_onto(target, call_of(DrawCall::TRANSLUCENT, picture, x, y, picture->w, picture->h, alpha, blue), [&] {
+        if (!fast_form_fits(target, picture)) return draw_trans_sprite(target, picture, x, y);
+        const Area a = clipped(target, x, y, picture->w, picture->h);
+        uint32_t n = alpha ? static_cast<uint32_t>(alpha) + 1 : 0;
+        for (int row = a.top; row < a.bottom; row++)
+            blend_row(row_of(target, row) + a.left, row_of(picture, row - y) + (a.left - x), a.right - a.left, n);
+    });
+}
+
+void draw_text(BITMAP* target, FONT* font, int x, int y, int colour, int background, const char* text, bool centred) {
+    // Glyphs may reach a little past their cells.
+    constexpr int MARGIN = 2;
+    const int w = text_length(font, text), h = text_height(font);
+    DrawCall call = call_of(DrawCall::TEXT, font, (centred ? x - w / 2 : x) - MARGIN, y - MARGIN, w + 2 * MARGIN,
+                            h + 2 * MARGIN, colour, background, centred);
+    call.text = text;
+    draw_onto(target, std::move(call), [&] {
+        if (centred)
+            textprintf_centre_ex(target, font, x, y, colour, background, "%s", text);
+        else
+            textprintf_ex(target, font, x, y, colour, background, "%s", text);
+    });
+}
+
+void fill_area(BITMAP* target, int x, int y, int w, int h, int colour) {
+    draw_onto(target, call_of(DrawCall::RECT, nullptr, x, y, w, h, colour),
+              [&] { rectfill(target, x, y, x + w - 1, y + h - 1, colour); });
+}
+
+void draw_stretched(BITMAP* source, BITMAP* target, int sx, int sy, int sw, int sh, int dx, int dy, int dw, int dh,
+                    bool masked) {
+    draw_onto(target, call_of(DrawCall::STRETCHED, source, dx, dy, dw, dh, sx, sy, masked), [&] {
+        if (masked)
+            masked_stretch_blit(source, target, sx, sy, sw, sh, dx, dy, dw, dh);
+        else
+            stretch_blit(source, target, sx, sy, sw, sh, dx, dy, dw, dh);
+    });
 }

@@ -3,7 +3,10 @@
 // copied instead of drawn masked, masked pictures drawn, mirrored and copied
 // a part at a time, and the one translucent blend the game uses
 // (set_trans_blender(r, g, b, alpha) then draw_trans_sprite, 32-bit to
-// 32-bit), in plain loops the compiler vectorises.
+// 32-bit), in plain loops the compiler vectorises. Every drawing call the
+// game makes onto the back buffer goes through here, the texts, filled areas
+// and stretches too, so that a frame's calls can be written down and drawn
+// only where they must (platform/drawn_areas.h).
 #pragma once
 
 #include <allegro.h>
@@ -35,3 +38,15 @@ void copy_masked(BITMAP* source, BITMAP* target, int sx, int sy, int dx, int dy,
 // under them at alpha. The blender is set either way, as later Allegro calls
 // may rely on it. (At 32 bits only alpha changes the mix, not blue.)
 void draw_translucent(BITMAP* target, BITMAP* picture, int x, int y, int alpha, int blue = 128);
+
+// textprintf_ex(target, font, x, y, colour, background, "%s", text), or with
+// centred textprintf_centre_ex, centred on x.
+void draw_text(BITMAP* target, FONT* font, int x, int y, int colour, int background, const char* text,
+               bool centred = false);
+
+// rectfill of the w x h area at x, y.
+void fill_area(BITMAP* target, int x, int y, int w, int h, int colour);
+
+// stretch_blit, or with masked masked_stretch_blit.
+void draw_stretched(BITMAP* source, BITMAP* target, int sx, int sy, int sw, int sh, int dx, int dy, int dw, int dh,
+                    bool masked = false);

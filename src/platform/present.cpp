@@ -111,16 +111,20 @@ void leave_buffer_black() {
 }
 
 // What a picture the frames are drawn into holds from its last frame: its
-// backdrop everywhere but on the tiles that frame drew over. The next frame
-// into it puts the backdrop back on those alone. Two shared pictures and the
+// backdrop, and the calls drawn over it. The next frame into it draws again
+// only the tiles where its own calls differ. Two shared pictures and the
 // buffer's own memory take turns, so three are kept, by their memory.
 struct KeptPicture {
     const unsigned char* memory = nullptr;
     BITMAP* backdrop = nullptr;  // null: nothing known of what it holds
     int bottom = 0;              // the backdrop is there above this row
-    DrawnTiles tiles;
+    FrameCalls calls;
+    unsigned calls_from = 0;     // pictures_let_go() when they were written down
+    DrawnTiles to_draw;          // the tiles the frame being drawn draws again
+    DrawnTiles drawn_over;       // those of them its last frame drew over
 };
 KeptPicture kept_pictures[3];
+FrameCalls frame_calls;  // the calls of the frame begun, as noted
 
 KeptPicture& kept_picture(const unsigned char* memory) {
     for (KeptPicture& k : kept_pictures)
@@ -444,6 +448,7 @@ void forget_kept_pictures() {
 }
 
 void begin_frame(BITMAP* backdrop, bool opaque, int bottom) {
+    if (frame_pass() == FramePass::NOTING) return start_noting(buffer);
     WindowCopy& copy = presenter.copy;
     const bool was_black = shows_black_field(buffer);
     if (copy.active && copy.draws_into_frames) {
@@ -459,24 +464,36 @@ void begin_frame(BITMAP* backdrop, bool opaque, int bottom) {
 
     KeptPicture& kept = kept_picture(buffer->line[0]);
     const bool covered = opaque && backdrop->w >= FIELD_W && backdrop->h >= FIELD_H;
+    const bool noted = frame_pass() == FramePass::DRAWING;
+    if (noted) take_noted_calls(frame_calls);
+    // The picture holds this backdrop and the calls its last frame drew (a
+    // buffer shown black is a 32-bit one, as the backdrop is).
+    const bool known = noted && covered && was_black && kept.backdrop == backdrop && kept.bottom == bottom &&
+                       kept.calls_from == pictures_let_go() && bitmap_color_depth(backdrop) == 32 && !plain_drawing;
     if (!covered) {
         clear_to_color(buffer, makecol(0, 0, 0));
         draw_picture_above(buffer, backdrop, opaque, 0, 0, bottom);
-    } else if (was_black && kept.backdrop == backdrop && kept.bottom == bottom &&
-               bitmap_color_depth(backdrop) == 32) {
-        // The picture holds this backdrop but where its last frame drew (a
-        // buffer shown black is a 32-bit one, as the backdrop is).
-        put_backdrop_back(buffer, backdrop, bottom, kept.tiles);
+    } else if (known) {
+        tiles_drawn_differently(kept.calls, frame_calls, kept.to_draw, kept.drawn_over);
+        put_backdrop_back(buffer, backdrop, bottom, kept.drawn_over);
     } else {
         draw_picture_above(buffer, backdrop, opaque, 0, 0, bottom);
     }
-    kept.backdrop = covered ? backdrop : nullptr;
+    kept.backdrop = noted && covered ? backdrop : nullptr;
     kept.bottom = bottom;
-    start_marking(buffer, &kept.tiles);
+    if (noted) std::swap(kept.calls, frame_calls), kept.calls_from = pictures_let_go();
+    start_drawing(buffer, known ? &kept.to_draw : nullptr, noted ? &kept.calls : nullptr);
+}
+
+// The frame is drawn: when its calls did not come as they were noted, what
+// its picture holds is not what they say, and it is drawn whole next time.
+static void end_drawing() {
+    if (!stop_drawing()) kept_picture(buffer->line[0]) = KeptPicture();
 }
 
 void present_frame() {
-    stop_marking();
+    if (frame_pass() == FramePass::NOTING) return (void)stop_drawing();
+    end_drawing();
     WindowCopy& copy = presenter.copy;
     if (!copy.active) {
         // The screen is never acquired, so it is not released either.

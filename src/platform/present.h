@@ -24,15 +24,17 @@ void start_presenting(const DisplaySettings& settings);
 // is drawn into and draws the frame's backdrop there, at 0, 0 (above row
 // bottom, where an opaque picture drawn next covers the rest). Between frames
 // the buffer reads black, as every frame leaves it; a backdrop that is opaque
-// and covers the whole field hides that black, so it is not written, and where
-// the picture still holds the same backdrop from its last frame, it is put
-// back only where that frame drew over it. Otherwise the picture is cleared to
-// black and the backdrop drawn over it. From here until present_frame, what
-// is drawn onto the buffer is marked (platform/drawn_areas.h).
+// and covers the whole field hides that black, so it is not written.
+// Composed twice (platform/drawn_areas.h), the first time the frame only
+// begins writing down its calls; the second time, where the picture still
+// holds the same backdrop from its last frame, the backdrop is put back only
+// on the tiles where this frame's calls differ from that frame's, and the
+// calls draw there alone. Otherwise the picture is cleared to black where the
+// backdrop does not cover it, the backdrop drawn whole, and every call drawn.
 void begin_frame(BITMAP* backdrop, bool opaque, int bottom);
 
 // Whatever the pictures frames are drawn into hold is forgotten: the next
-// frame into each draws its backdrop whole.
+// frame into each is drawn whole.
 void forget_kept_pictures();
 
 // The back buffer's frame to the window; the buffer then reads black until

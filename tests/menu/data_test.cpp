@@ -53,7 +53,7 @@ TEST(MenuData, LoadFillsEverySpriteFromItsObjectAndInstallsTheFont) {
     EXPECT_GT(text_length(font, "Player 1 keys:"), 0);
 
     font = before;
-    unload_datafile(menu_assets.menu_data);
+    unload_checked_datafile(menu_assets.menu_data);
     menu_assets.menu_data = nullptr;
     Sprite empty{};
     for (const SpriteCase& s : cases) *const_cast<Sprite*>(s.sprite) = empty;

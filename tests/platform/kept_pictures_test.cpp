@@ -3,11 +3,14 @@
 // drawn over the whole backdrop: matches in every scene with flights, shots,
 // damage, the pause, a notice and a fading label coming and going, and the
 // front end going through its screens. Two back buffers take turns, as the
-// two pictures shared with the X server do.
+// two pictures shared with the X server do; and a frame composed otherwise
+// the second time than the first.
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/drawn_areas.h"
+#include "platform/fast_draw.h"
 #include "platform/present.h"
 #include "program_fixture.h"
 
@@ -109,4 +112,28 @@ TEST_F(KeptPictures, FrontEndFramesAreThoseDrawnOverTheWholeBackground) {
         else
             draw_menu();
     });
+}
+
+// A frame whose calls are not the same the second time it is composed leaves
+// its picture holding something its noted calls do not say: the next frame
+// into it is drawn whole, not only where the noted calls differ.
+TEST_F(KeptPictures, APictureDrawnOtherwiseThanNotedIsDrawnWholeNextTime) {
+    BITMAP* backdrop = game_assets.backdrop_sprites[0].bmp;
+    BITMAP* heli = game_assets.heli_1_sprite.bmp;
+    // The helicopter at first_x the first time the frame is composed, at
+    // second_x the second time.
+    auto frame = [&](int first_x, int second_x) {
+        int pass = 0;
+        draw_frame_twice([&] {
+            begin_frame(backdrop, true, FIELD_H);
+            draw_masked(buffer, heli, pass++ == 0 ? first_x : second_x, 200);
+            present_frame();
+        });
+        return screen_pixels();
+    };
+    frame(100, 100);
+    frame(100, 300);
+    const std::vector<uint32_t> after = frame(100, 100);
+    forget_kept_pictures();
+    EXPECT_EQ(after, frame(100, 100));
 }
