@@ -23,6 +23,7 @@ struct Frame {
     const DrawnTiles* to_draw = nullptr;  // the second pass: where to draw; null, everywhere
     size_t next = 0;                   // the second pass: the noted call due next
     bool as_noted = true;              // the second pass: every call so far came as noted
+    size_t calls_last_time = 0;        // how many calls the last frame written down had
 };
 Frame frame;
 
@@ -122,6 +123,10 @@ void draw_onto(BITMAP* target, DrawCall call, DrawFunction draw) {
         frame.noting.calls.push_back(std::move(call));
         return;
     }
+    if (frame.pass == FramePass::RECORDING) {
+        frame.noting.calls.push_back(std::move(call));
+        return draw();
+    }
     const bool due = frame.noted && frame.next < frame.noted->calls.size() && frame.noted->calls[frame.next] == call;
     frame.next++;
     if (!due) frame.as_noted = false;
@@ -134,11 +139,16 @@ void draw_onto(BITMAP* target, DrawCall call, DrawFunction draw) {
 
 void draw_frame_twice(const std::function<void()>& compose) {
     if (frame.pass != FramePass::ONCE) return compose();
-    frame.pass = FramePass::NOTING;
     frame.noting.calls.clear();
-    compose();
-    frame.pass = FramePass::DRAWING;
-    compose();
+    if (frame.calls_last_time > MANY_CALLS) {
+        frame.pass = FramePass::RECORDING;
+        compose();
+    } else {
+        frame.pass = FramePass::NOTING;
+        compose();
+        frame.pass = FramePass::DRAWING;
+        compose();
+    }
     frame.pass = FramePass::ONCE;
     frame.target = nullptr;
 }
@@ -159,6 +169,7 @@ void start_noting(const BITMAP* target) {
 }
 
 void take_noted_calls(FrameCalls& into) {
+    frame.calls_last_time = frame.noting.calls.size();
     sort_by_tile(frame.noting);
     std::swap(frame.noting, into);
     frame.noting.calls.clear();
@@ -173,11 +184,17 @@ void start_drawing(const BITMAP* target, const DrawnTiles* to_draw, const FrameC
 }
 
 bool stop_drawing() {
-    const bool as_noted = frame.as_noted && frame.noted && frame.next == frame.noted->calls.size();
+    const bool as_noted = frame.pass == FramePass::RECORDING ||
+                          (frame.as_noted && frame.noted && frame.next == frame.noted->calls.size());
     frame.target = nullptr;
     frame.to_draw = nullptr;
     frame.noted = nullptr;
     return as_noted;
+}
+
+void tiles_under_calls(const FrameCalls& calls, DrawnTiles& out) {
+    if (calls.first.size() != TILE_COUNT + 1) return (void)std::memset(out.drawn, 1, sizeof out.drawn);
+    for (int t = 0; t < TILE_COUNT; t++) out.drawn[t / TILE_COLUMNS][t % TILE_COLUMNS] = calls.first[t + 1] > calls.first[t];
 }
 
 void tiles_drawn_differently(const FrameCalls& before, const FrameCalls& now, DrawnTiles& out,

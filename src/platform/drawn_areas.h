@@ -80,8 +80,14 @@ private:
 void draw_onto(BITMAP* target, DrawCall call, DrawFunction draw);
 
 // Composes a frame twice by compose(), which begins the frame and presents
-// it, as above. Called within a compose(), it composes at once.
+// it, as above. Called within a compose(), it composes at once. A frame
+// after one of many calls (the rain's and the snow's drops, each its own) is
+// composed once, its calls drawn whole and written down as they come: so
+// many small calls, moving every frame, leave few tiles as they were, and
+// comparing them costs more than it saves. The next frame compares with
+// those calls all the same.
 void draw_frame_twice(const std::function<void()>& compose);
+constexpr size_t MANY_CALLS = 120;
 
 // Pictures that draw the same every time: those of the datafiles, from when
 // they are loaded until they are let go. Any other picture may change between
@@ -93,15 +99,18 @@ void picture_may_change(const BITMAP* picture);
 unsigned pictures_let_go();
 
 // For begin_frame and present_frame. Which time the frame is being composed:
-// not in two passes at all, the first time or the second.
-enum class FramePass { ONCE, NOTING, DRAWING };
+// not in two passes at all, the first time or the second, or once with its
+// calls written down as they are drawn.
+enum class FramePass { ONCE, NOTING, DRAWING, RECORDING };
 FramePass frame_pass();
 
 // From now on the calls onto target are written down, until stop_drawing.
 void start_noting(const BITMAP* target);
-// The calls written down in the first pass, sorted by tile; taking them
-// swaps them with `into`.
+// The calls written down in the first pass, or so far in a recording one,
+// sorted by tile; taking them swaps them with `into`.
 void take_noted_calls(FrameCalls& into);
+// The tiles any of the calls covers.
+void tiles_under_calls(const FrameCalls& calls, DrawnTiles& out);
 // From now on the calls onto target draw on the tiles of `to_draw` only, or
 // everywhere when it is null, each checked against `noted` (the noted calls,
 // or null when there are none); until stop_drawing, which says whether the

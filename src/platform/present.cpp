@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/drawn_areas.h"
@@ -125,6 +126,43 @@ struct KeptPicture {
 };
 KeptPicture kept_pictures[3];
 FrameCalls frame_calls;  // the calls of the frame begun, as noted
+const unsigned char* last_frame_memory = nullptr;  // the picture the last frame went into
+
+// The picture the last frame went into, when it is another than `memory`
+// and holds that frame as its calls say; else null.
+const KeptPicture* last_frame_elsewhere(const unsigned char* memory) {
+    if (!last_frame_memory || last_frame_memory == memory) return nullptr;
+    for (const KeptPicture& k : kept_pictures)
+        if (k.memory == last_frame_memory) return k.backdrop ? &k : nullptr;
+    return nullptr;
+}
+
+// Where the last frame went into another picture and drew what this frame
+// draws, over tiles this picture must put the backdrop back on, the tiles
+// are copied from there: one copy, where drawing them again means putting
+// the backdrop back and drawing every call over it. Those tiles are then
+// neither put back nor drawn. (A tile that shows the bare backdrop here is
+// cheaper drawn on: its calls alone.)
+void copy_tiles_of_last_frame(const KeptPicture& last, KeptPicture& kept) {
+    static DrawnTiles differ, unused;
+    tiles_drawn_differently(last.calls, frame_calls, differ, unused);
+    const int stride = static_cast<int>(buffer->line[1] - buffer->line[0]);
+    for (int row = 0; row < TILE_ROWS; row++) {
+        for (int column = 0; column < TILE_COLUMNS;) {
+            if (!kept.drawn_over.drawn[row][column] || differ.drawn[row][column]) {
+                column++;
+                continue;
+            }
+            int end = column + 1;
+            while (end < TILE_COLUMNS && kept.drawn_over.drawn[row][end] && !differ.drawn[row][end]) end++;
+            const int x = column * TILE_W, w = std::min(end * TILE_W, FIELD_W) - x;
+            for (int y = row * TILE_H; y < std::min((row + 1) * TILE_H, FIELD_H); y++)
+                std::memcpy(buffer->line[y] + x * 4, last.memory + y * stride + x * 4, static_cast<size_t>(w) * 4);
+            for (int c = column; c < end; c++) kept.to_draw.drawn[row][c] = kept.drawn_over.drawn[row][c] = 0;
+            column = end;
+        }
+    }
+}
 
 KeptPicture& kept_picture(const unsigned char* memory) {
     for (KeptPicture& k : kept_pictures)
@@ -445,6 +483,7 @@ void start_presenting(const DisplaySettings& wanted) {
 // any memory holds is known no more.
 void forget_kept_pictures() {
     for (KeptPicture& k : kept_pictures) k = KeptPicture();
+    last_frame_memory = nullptr;
 }
 
 void begin_frame(BITMAP* backdrop, bool opaque, int bottom) {
@@ -464,31 +503,45 @@ void begin_frame(BITMAP* backdrop, bool opaque, int bottom) {
 
     KeptPicture& kept = kept_picture(buffer->line[0]);
     const bool covered = opaque && backdrop->w >= FIELD_W && backdrop->h >= FIELD_H;
-    const bool noted = frame_pass() == FramePass::DRAWING;
+    const bool noted = frame_pass() == FramePass::DRAWING, recording = frame_pass() == FramePass::RECORDING;
     if (noted) take_noted_calls(frame_calls);
     // The picture holds this backdrop and the calls its last frame drew (a
     // buffer shown black is a 32-bit one, as the backdrop is).
-    const bool known = noted && covered && was_black && kept.backdrop == backdrop && kept.bottom == bottom &&
-                       kept.calls_from == pictures_let_go() && bitmap_color_depth(backdrop) == 32 && !plain_drawing;
+    const bool known = (noted || recording) && covered && was_black && kept.backdrop == backdrop &&
+                       kept.bottom == bottom && kept.calls_from == pictures_let_go() &&
+                       bitmap_color_depth(backdrop) == 32 && !plain_drawing;
     if (!covered) {
         clear_to_color(buffer, makecol(0, 0, 0));
         draw_picture_above(buffer, backdrop, opaque, 0, 0, bottom);
-    } else if (known) {
+    } else if (known && noted) {
         tiles_drawn_differently(kept.calls, frame_calls, kept.to_draw, kept.drawn_over);
+        const KeptPicture* last = last_frame_elsewhere(kept.memory);
+        if (last && last->backdrop == backdrop && last->bottom == bottom && last->calls_from == pictures_let_go())
+            copy_tiles_of_last_frame(*last, kept);
+        put_backdrop_back(buffer, backdrop, bottom, kept.drawn_over);
+    } else if (known) {
+        // Every call is drawn whole: the backdrop goes back wherever the
+        // last frame drew.
+        tiles_under_calls(kept.calls, kept.drawn_over);
         put_backdrop_back(buffer, backdrop, bottom, kept.drawn_over);
     } else {
         draw_picture_above(buffer, backdrop, opaque, 0, 0, bottom);
     }
-    kept.backdrop = noted && covered ? backdrop : nullptr;
+    kept.backdrop = (noted || recording) && covered ? backdrop : nullptr;
     kept.bottom = bottom;
-    if (noted) std::swap(kept.calls, frame_calls), kept.calls_from = pictures_let_go();
-    start_drawing(buffer, known ? &kept.to_draw : nullptr, noted ? &kept.calls : nullptr);
+    kept.calls_from = pictures_let_go();
+    if (noted) std::swap(kept.calls, frame_calls);
+    last_frame_memory = kept.memory;
+    start_drawing(buffer, known && noted ? &kept.to_draw : nullptr, noted ? &kept.calls : nullptr);
 }
 
-// The frame is drawn: when its calls did not come as they were noted, what
-// its picture holds is not what they say, and it is drawn whole next time.
+// The frame is drawn. Recorded, its calls are its picture's from now on;
+// when they did not come as they were noted, what its picture holds is not
+// what they say, and it is drawn whole next time.
 static void end_drawing() {
-    if (!stop_drawing()) kept_picture(buffer->line[0]) = KeptPicture();
+    KeptPicture& kept = kept_picture(buffer->line[0]);
+    if (frame_pass() == FramePass::RECORDING) take_noted_calls(kept.calls);
+    if (!stop_drawing()) kept = KeptPicture();
 }
 
 void present_frame() {
