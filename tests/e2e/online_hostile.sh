@@ -128,15 +128,38 @@ esc_on_host "waiting"
 e2e_log "Esc left the waiting screen in ${ESC_MS} ms"
 stop_host
 
-# The flood: 20 tries, each let in.
-start_host
-"$PEER" flood "$PORT" --seconds 60 > "$E2E_WORK/hostile.out" 2>&1 &
-HOSTILE_PID=$!
-sleep 2
-"$PEER" invited "$PORT" --code "$CODE" --tries 20 --seconds 3 > "$E2E_WORK/invited.out" 2>&1
-summary=$(tail -n 1 "$E2E_WORK/invited.out")
-[[ $summary == "let in 20 of 20, "* ]] || e2e_fail "under a flood: $summary: $(cat "$E2E_WORK/invited.out")"
-slowest=$(sed -n 's/.*slowest \([0-9]*\) ms/\1/p' <<< "$summary")
+# The flood: 20 tries, each let in. Each try but the last takes the host's
+# welcome and leaves at once. The host starts its match a moment after its
+# welcome; should the goodbye come later than that (a starved peer on a
+# loaded machine), the host is in a match, waiting for that joiner to come
+# back, and lets no one else in: so a try that finds the host gone into a
+# match is made again, on a host started afresh under a new flood.
+start_flood() {
+  start_host
+  "$PEER" flood "$PORT" --seconds 60 > "$E2E_WORK/hostile.out" 2>&1 &
+  HOSTILE_PID=$!
+  sleep 2
+}
+start_flood
+let_in=0 slowest=0 restarts=0 try=1
+while [ "$try" -le 20 ]; do
+  seconds=0
+  [ "$try" = 20 ] && seconds=3
+  "$PEER" invited "$PORT" --code "$CODE" --tries 1 --seconds "$seconds" > "$E2E_WORK/invited.out" 2>&1
+  ms=$(sed -n 's/^try 1: let in after \([0-9]*\) ms/\1/p' "$E2E_WORK/invited.out")
+  if [ -z "$ms" ] && grep -q "online match" "$E2E_WORK/game.log" && [ "$restarts" -lt 3 ]; then
+    restarts=$((restarts + 1))
+    stop_host
+    start_flood
+    continue
+  fi
+  [ -n "$ms" ] || e2e_fail "under a flood: try $try was not let in: $(cat "$E2E_WORK/invited.out")"
+  let_in=$((let_in + 1))
+  [ "$ms" -gt "$slowest" ] && slowest=$ms
+  try=$((try + 1))
+  [ "$try" -le 20 ] && sleep 0.3
+done
+summary="let in $let_in of 20, slowest $slowest ms, the host started afresh $restarts times"
 [ "$slowest" -le 6000 ] || e2e_fail "under a flood the invited peer waited $slowest ms"
 kill -0 "$E2E_GAME_PID" 2>/dev/null || e2e_fail "the host ended under the flood"
 kill "$HOSTILE_PID" 2>/dev/null; wait "$HOSTILE_PID" 2>/dev/null; HOSTILE_PID=""

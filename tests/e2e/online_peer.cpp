@@ -288,7 +288,7 @@ void invited(const Options& o) {
             in++;
             slowest = std::max(slowest, ms);
         }
-        if (t + 1 == o.tries && ms >= 0) play(o, link, seed, secret);
+        if (t + 1 == o.tries && ms >= 0 && o.seconds > 0) play(o, link, seed, secret);  // --seconds 0: leave at once
         close_link(link);
         if (t + 1 < o.tries) usleep(300000);
     }
