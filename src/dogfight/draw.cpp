@@ -163,7 +163,6 @@ void draw_match(const Match& m, const char* notice, const MatchLabel& label) {
 }
 
 static void compose_match(const Match& m, const char* notice, const MatchLabel& label) {
-
     const Sprite& backdrop = game_assets.backdrop_sprites[m.scene];
     const Sprite& ground = game_assets.ground_sprites[m.scene];
     // An opaque ground strip across the field hides the backdrop's rows behind it.

@@ -230,23 +230,3 @@ void tiles_drawn_differently(const FrameCalls& before, const FrameCalls& now, Dr
         drawn_over.drawn[t / TILE_COLUMNS][t % TILE_COLUMNS] = differs && was > 0;
     }
 }
-
-void put_backdrop_back(BITMAP* target, BITMAP* backdrop, int bottom, const DrawnTiles& tiles) {
-    const int rows_above = std::min(bottom, FIELD_H);
-    for (int row = 0; row < TILE_ROWS; row++) {
-        const int top = row * TILE_H, end = std::min(top + TILE_H, rows_above);
-        // Each run of tiles in the row of tiles, one copy a pixel row.
-        for (int column = 0; column < TILE_COLUMNS && top < end;) {
-            if (!tiles.drawn[row][column]) {
-                column++;
-                continue;
-            }
-            int last = column;
-            while (last + 1 < TILE_COLUMNS && tiles.drawn[row][last + 1]) last++;
-            const int x = column * TILE_W, w = std::min((last + 1) * TILE_W, FIELD_W) - x;
-            for (int y = top; y < end; y++)
-                std::memcpy(target->line[y] + x * 4, backdrop->line[y] + x * 4, static_cast<size_t>(w) * 4);
-            column = last + 1;
-        }
-    }
-}

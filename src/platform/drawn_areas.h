@@ -13,7 +13,9 @@
 
 #include <allegro.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <type_traits>
@@ -125,6 +127,25 @@ bool stop_drawing();
 void tiles_drawn_differently(const FrameCalls& before, const FrameCalls& now, DrawnTiles& out,
                              DrawnTiles& drawn_over);
 
-// Copies the backdrop (an opaque 800x600 or larger picture drawn at 0, 0)
-// onto target over every tile of `tiles`, above row bottom.
-void put_backdrop_back(BITMAP* target, BITMAP* backdrop, int bottom, const DrawnTiles& tiles);
+// Copies onto target, over every tile of `tiles` above row bottom, the
+// same pixels of another picture of the field's size or larger, whose row y
+// starts at source_row(y): a run of tiles at a time, one copy a pixel row.
+template <class SourceRow>
+void copy_tiles(BITMAP* target, SourceRow source_row, int bottom, const DrawnTiles& tiles) {
+    const int rows_above = std::min(bottom, TILE_ROWS * TILE_H);
+    for (int row = 0; row < TILE_ROWS; row++) {
+        const int top = row * TILE_H, end = std::min(top + TILE_H, rows_above);
+        for (int column = 0; column < TILE_COLUMNS && top < end;) {
+            if (!tiles.drawn[row][column]) {
+                column++;
+                continue;
+            }
+            int last = column;
+            while (last + 1 < TILE_COLUMNS && tiles.drawn[row][last + 1]) last++;
+            const int x = column * TILE_W, w = std::min((last + 1) * TILE_W, TILE_COLUMNS * TILE_W) - x;
+            for (int y = top; y < end; y++)
+                std::memcpy(target->line[y] + x * 4, source_row(y) + x * 4, static_cast<size_t>(w) * 4);
+            column = last + 1;
+        }
+    }
+}

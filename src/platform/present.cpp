@@ -121,11 +121,11 @@ struct KeptPicture {
     int bottom = 0;              // the backdrop is there above this row
     FrameCalls calls;
     unsigned calls_from = 0;     // pictures_let_go() when they were written down
-    DrawnTiles to_draw;          // the tiles the frame being drawn draws again
-    DrawnTiles drawn_over;       // those of them its last frame drew over
 };
 KeptPicture kept_pictures[3];
 FrameCalls frame_calls;  // the calls of the frame begun, as noted
+DrawnTiles to_draw;      // the tiles the frame begun draws again
+DrawnTiles drawn_over;   // those of them its picture's last frame drew over
 const unsigned char* last_frame_memory = nullptr;  // the picture the last frame went into
 
 // The picture the last frame went into, when it is another than `memory`
@@ -143,25 +143,17 @@ const KeptPicture* last_frame_elsewhere(const unsigned char* memory) {
 // the backdrop back and drawing every call over it. Those tiles are then
 // neither put back nor drawn. (A tile that shows the bare backdrop here is
 // cheaper drawn on: its calls alone.)
-void copy_tiles_of_last_frame(const KeptPicture& last, KeptPicture& kept) {
-    static DrawnTiles differ, unused;
+void copy_tiles_of_last_frame(const KeptPicture& last) {
+    static DrawnTiles differ, unused, copied;
     tiles_drawn_differently(last.calls, frame_calls, differ, unused);
-    const int stride = static_cast<int>(buffer->line[1] - buffer->line[0]);
-    for (int row = 0; row < TILE_ROWS; row++) {
-        for (int column = 0; column < TILE_COLUMNS;) {
-            if (!kept.drawn_over.drawn[row][column] || differ.drawn[row][column]) {
-                column++;
-                continue;
-            }
-            int end = column + 1;
-            while (end < TILE_COLUMNS && kept.drawn_over.drawn[row][end] && !differ.drawn[row][end]) end++;
-            const int x = column * TILE_W, w = std::min(end * TILE_W, FIELD_W) - x;
-            for (int y = row * TILE_H; y < std::min((row + 1) * TILE_H, FIELD_H); y++)
-                std::memcpy(buffer->line[y] + x * 4, last.memory + y * stride + x * 4, static_cast<size_t>(w) * 4);
-            for (int c = column; c < end; c++) kept.to_draw.drawn[row][c] = kept.drawn_over.drawn[row][c] = 0;
-            column = end;
+    for (int row = 0; row < TILE_ROWS; row++)
+        for (int column = 0; column < TILE_COLUMNS; column++) {
+            uint8_t& tile = copied.drawn[row][column];
+            tile = drawn_over.drawn[row][column] && !differ.drawn[row][column];
+            if (tile) to_draw.drawn[row][column] = drawn_over.drawn[row][column] = 0;
         }
-    }
+    const int stride = static_cast<int>(buffer->line[1] - buffer->line[0]);
+    copy_tiles(buffer, [&](int y) { return last.memory + y * stride; }, FIELD_H, copied);
 }
 
 KeptPicture& kept_picture(const unsigned char* memory) {
@@ -514,16 +506,16 @@ void begin_frame(BITMAP* backdrop, bool opaque, int bottom) {
         clear_to_color(buffer, makecol(0, 0, 0));
         draw_picture_above(buffer, backdrop, opaque, 0, 0, bottom);
     } else if (known && noted) {
-        tiles_drawn_differently(kept.calls, frame_calls, kept.to_draw, kept.drawn_over);
+        tiles_drawn_differently(kept.calls, frame_calls, to_draw, drawn_over);
         const KeptPicture* last = last_frame_elsewhere(kept.memory);
         if (last && last->backdrop == backdrop && last->bottom == bottom && last->calls_from == pictures_let_go())
-            copy_tiles_of_last_frame(*last, kept);
-        put_backdrop_back(buffer, backdrop, bottom, kept.drawn_over);
+            copy_tiles_of_last_frame(*last);
+        copy_tiles(buffer, [&](int y) { return backdrop->line[y]; }, bottom, drawn_over);
     } else if (known) {
         // Every call is drawn whole: the backdrop goes back wherever the
         // last frame drew.
-        tiles_under_calls(kept.calls, kept.drawn_over);
-        put_backdrop_back(buffer, backdrop, bottom, kept.drawn_over);
+        tiles_under_calls(kept.calls, drawn_over);
+        copy_tiles(buffer, [&](int y) { return backdrop->line[y]; }, bottom, drawn_over);
     } else {
         draw_picture_above(buffer, backdrop, opaque, 0, 0, bottom);
     }
@@ -532,7 +524,7 @@ void begin_frame(BITMAP* backdrop, bool opaque, int bottom) {
     kept.calls_from = pictures_let_go();
     if (noted) std::swap(kept.calls, frame_calls);
     last_frame_memory = kept.memory;
-    start_drawing(buffer, known && noted ? &kept.to_draw : nullptr, noted ? &kept.calls : nullptr);
+    start_drawing(buffer, known && noted ? &to_draw : nullptr, noted ? &kept.calls : nullptr);
 }
 
 // The frame is drawn. Recorded, its calls are its picture's from now on;
