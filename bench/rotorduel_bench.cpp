@@ -89,25 +89,10 @@ void BM_DrawBackdrop(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawBackdrop)->DenseRange(0, 2);
 
-// Frames go into two pictures in turn, as they do into the two a window
-// shares with the X server; each keeps its last frame, and the next frame
-// into it draws again where its own differs. The back buffer and a second
-// picture, for as long as one benchmark runs.
-struct TwoPictures {
-    BITMAP* first = buffer;
-    BITMAP* second = create_bitmap(FIELD_W, FIELD_H);
-    int frames = 0;
-    TwoPictures() { clear_to_color(second, makecol(0, 0, 0)); }
-    ~TwoPictures() {
-        buffer = first;
-        destroy_bitmap(second);
-    }
-    void next() { buffer = frames++ % 2 ? second : first; }
-};
-
 // Frames of a fight as they follow each other: two seconds of its steps,
 // over and over, the helicopters climbing and turning, firing, the clouds
-// drifting.
+// drifting. Each goes into the picture that holds the frame before it, as
+// into the window's when the X server reads every frame in time.
 void BM_DrawMatch(benchmark::State& state) {
     match_in_scene(static_cast<int>(state.range(0)), STATE_TWO_PLAYER);
     stage_fight();
@@ -122,11 +107,8 @@ void BM_DrawMatch(benchmark::State& state) {
         update_match(match, input, heard);
         steps.push_back(match);
     }
-    TwoPictures pictures;
-    for (auto _ : state) {
-        pictures.next();
-        draw_match(steps[pictures.frames % steps.size()]);
-    }
+    size_t frame = 0;
+    for (auto _ : state) draw_match(steps[frame++ % steps.size()]);
     state.SetLabel(state.range(0) == 0 ? "clear" : state.range(0) == 1 ? "rain" : "snow");
 }
 BENCHMARK(BM_DrawMatch)->DenseRange(0, 2);
@@ -139,9 +121,7 @@ void BM_DrawMenu(benchmark::State& state) {
     Random random = random_from_seed(1);
     reset_menu(random);
     GameState = screens[state.range(0)];
-    TwoPictures pictures;
     for (auto _ : state) {
-        pictures.next();
         update_menu();
         draw_menu();
     }

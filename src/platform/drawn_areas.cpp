@@ -21,9 +21,9 @@ struct Frame {
     FrameCalls noting;                 // the first pass: the calls so far
     const FrameCalls* noted = nullptr;    // the second pass: the calls noted
     const DrawnTiles* to_draw = nullptr;  // the second pass: where to draw; null, everywhere
+    const SmallAreas* small = nullptr;    // the second pass: and in these parts of other tiles
     size_t next = 0;                   // the second pass: the noted call due next
     bool as_noted = true;              // the second pass: every call so far came as noted
-    size_t calls_last_time = 0;        // how many calls the last frame written down had
 };
 Frame frame;
 
@@ -86,7 +86,102 @@ void draw_in_parts(BITMAP* target, const DrawCall& call, const TileSpan& s, cons
     target->clip = clip;
 }
 
+// Calls draw() for each of the small areas of tiles left alone in the call's
+// span that the call reaches, with target's clipping rectangle narrowed to
+// the part it reaches.
+void draw_in_small_areas(BITMAP* target, const DrawCall& call, const TileSpan& s, const DrawnTiles& tiles,
+                         const SmallAreas& small, DrawFunction draw) {
+    const int clip = target->clip, cl = target->cl, ct = target->ct, cr = target->cr, cb = target->cb;
+    const int left = std::max(call.x, cl), top = std::max(call.y, ct);
+    const int right = std::min(call.x + call.w, cr), bottom = std::min(call.y + call.h, cb);
+    bool narrowed = false;
+    for (int row = s.top; row < s.bottom; row++)
+        for (int column = s.left; column < s.right; column++) {
+            if (tiles.drawn[row][column]) continue;
+            const int t = row * TILE_COLUMNS + column;
+            for (uint32_t k = small.first[t]; k < small.first[t + 1]; k++) {
+                const PixelArea& a = small.areas[k];
+                const int x0 = std::max(a.left, left), y0 = std::max(a.top, top);
+                const int x1 = std::min(a.right, right), y1 = std::min(a.bottom, bottom);
+                if (x1 <= x0 || y1 <= y0) continue;
+                set_clip_rect(target, x0, y0, x1 - 1, y1 - 1);
+                narrowed = true;
+                draw();
+            }
+        }
+    if (!narrowed) return;
+    set_clip_rect(target, cl, ct, cr - 1, cb - 1);
+    target->clip = clip;
+}
+
+bool is_small(const DrawCall& call) {
+    return call.alike && static_cast<long>(call.w) * call.h <= SMALL_CALL_PIXELS;
+}
+
+// Whether a tile's calls, small ones left out, are the same calls in the
+// same order both times, all of them alike.
+bool same_but_small(const FrameCalls& before, const uint32_t* listed_before, uint32_t was, const FrameCalls& now,
+                    const uint32_t* listed, uint32_t n) {
+    uint32_t i = 0, j = 0;
+    for (;;) {
+        while (i < was && is_small(before.calls[listed_before[i]])) i++;
+        while (j < n && is_small(now.calls[listed[j]])) j++;
+        if (i == was || j == n) return i == was && j == n;
+        const DrawCall& call = now.calls[listed[j]];
+        if (!call.alike || !(call == before.calls[listed_before[i]])) return false;
+        i++, j++;
+    }
+}
+
+bool overlap(const PixelArea& one, const PixelArea& other) {
+    return one.left < other.right && other.left < one.right && one.top < other.bottom && other.top < one.bottom;
+}
+
+// Adds to `small` the parts of tile t that its small calls cover, then and
+// now, overlapping parts taken together; false, adding nothing, when they
+// would cover half the tile or more.
+bool add_small_areas(SmallAreas& small, int t, const FrameCalls& before, const uint32_t* listed_before,
+                     uint32_t was, const FrameCalls& now, const uint32_t* listed, uint32_t n) {
+    const int tile_left = t % TILE_COLUMNS * TILE_W, tile_top = t / TILE_COLUMNS * TILE_H;
+    const int tile_right = std::min(tile_left + TILE_W, FIELD_W), tile_bottom = std::min(tile_top + TILE_H, FIELD_H);
+    const size_t start = small.areas.size();
+    auto add = [&](const DrawCall& call) {
+        if (!is_small(call)) return;
+        const PixelArea a{std::max(call.x, tile_left), std::max(call.y, tile_top), std::min(call.x + call.w, tile_right),
+                          std::min(call.y + call.h, tile_bottom)};
+        if (a.right > a.left && a.bottom > a.top) small.areas.push_back(a);
+    };
+    for (uint32_t k = 0; k < was; k++) add(before.calls[listed_before[k]]);
+    for (uint32_t k = 0; k < n; k++) add(now.calls[listed[k]]);
+    // Parts that overlap become the one area around both, until none do.
+    for (size_t one = start; one < small.areas.size();) {
+        size_t other = one + 1;
+        while (other < small.areas.size() && !overlap(small.areas[one], small.areas[other])) other++;
+        if (other == small.areas.size()) {
+            one++;
+            continue;
+        }
+        PixelArea& a = small.areas[one];
+        const PixelArea& b = small.areas[other];
+        a = {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+        small.areas.erase(small.areas.begin() + static_cast<long>(other));
+        one = start;
+    }
+    long pixels = 0;
+    for (size_t k = start; k < small.areas.size(); k++) {
+        const PixelArea& a = small.areas[k];
+        pixels += static_cast<long>(a.right - a.left) * (a.bottom - a.top);
+    }
+    if (2 * pixels < static_cast<long>(tile_right - tile_left) * (tile_bottom - tile_top)) return true;
+    small.areas.resize(start);
+    return false;
+}
+
 }  // namespace
+
+bool operator==(const PixelArea& one, const PixelArea& other) {
+    return std::tie(one.left, one.top, one.right, one.bottom) == std::tie(other.left, other.top, other.right, other.bottom);
+}
 
 void sort_by_tile(FrameCalls& sorted) {
     std::vector<uint32_t>& first = sorted.first;
@@ -123,10 +218,6 @@ void draw_onto(BITMAP* target, DrawCall call, DrawFunction draw) {
         frame.noting.calls.push_back(std::move(call));
         return;
     }
-    if (frame.pass == FramePass::RECORDING) {
-        frame.noting.calls.push_back(std::move(call));
-        return draw();
-    }
     const bool due = frame.noted && frame.next < frame.noted->calls.size() && frame.noted->calls[frame.next] == call;
     frame.next++;
     if (!due) frame.as_noted = false;
@@ -135,20 +226,16 @@ void draw_onto(BITMAP* target, DrawCall call, DrawFunction draw) {
     const TileSpan s = tiles_under(call);
     if (s.empty() || all_drawn(*frame.to_draw, s)) return draw();
     draw_in_parts(target, call, s, *frame.to_draw, draw);
+    if (frame.small) draw_in_small_areas(target, call, s, *frame.to_draw, *frame.small, draw);
 }
 
 void draw_frame_twice(const std::function<void()>& compose) {
     if (frame.pass != FramePass::ONCE) return compose();
     frame.noting.calls.clear();
-    if (frame.calls_last_time > MANY_CALLS) {
-        frame.pass = FramePass::RECORDING;
-        compose();
-    } else {
-        frame.pass = FramePass::NOTING;
-        compose();
-        frame.pass = FramePass::DRAWING;
-        compose();
-    }
+    frame.pass = FramePass::NOTING;
+    compose();
+    frame.pass = FramePass::DRAWING;
+    compose();
     frame.pass = FramePass::ONCE;
     frame.target = nullptr;
 }
@@ -169,37 +256,37 @@ void start_noting(const BITMAP* target) {
 }
 
 void take_noted_calls(FrameCalls& into) {
-    frame.calls_last_time = frame.noting.calls.size();
     sort_by_tile(frame.noting);
     std::swap(frame.noting, into);
     frame.noting.calls.clear();
 }
 
-void start_drawing(const BITMAP* target, const DrawnTiles* to_draw, const FrameCalls* noted) {
+void start_drawing(const BITMAP* target, const DrawnTiles* to_draw, const FrameCalls* noted,
+                   const SmallAreas* small) {
     frame.target = target;
     frame.to_draw = to_draw;
+    frame.small = to_draw ? small : nullptr;
     frame.noted = noted;
     frame.next = 0;
     frame.as_noted = true;
 }
 
 bool stop_drawing() {
-    const bool as_noted = frame.pass == FramePass::RECORDING ||
-                          (frame.as_noted && frame.noted && frame.next == frame.noted->calls.size());
+    const bool as_noted = frame.as_noted && frame.noted && frame.next == frame.noted->calls.size();
     frame.target = nullptr;
     frame.to_draw = nullptr;
+    frame.small = nullptr;
     frame.noted = nullptr;
     return as_noted;
 }
 
-void tiles_under_calls(const FrameCalls& calls, DrawnTiles& out) {
-    if (calls.first.size() != TILE_COUNT + 1) return (void)std::memset(out.drawn, 1, sizeof out.drawn);
-    for (int t = 0; t < TILE_COUNT; t++) out.drawn[t / TILE_COLUMNS][t % TILE_COLUMNS] = calls.first[t + 1] > calls.first[t];
-}
-
 void tiles_drawn_differently(const FrameCalls& before, const FrameCalls& now, DrawnTiles& out,
-                             DrawnTiles& drawn_over) {
+                             DrawnTiles& drawn_over, SmallAreas* small) {
     const bool sorted = before.first.size() == TILE_COUNT + 1 && now.first.size() == TILE_COUNT + 1;
+    if (small) {
+        small->areas.clear();
+        small->first.assign(TILE_COUNT + 1, 0);
+    }
     if (!sorted) {
         std::memset(out.drawn, 1, sizeof out.drawn);
         std::memset(drawn_over.drawn, 1, sizeof drawn_over.drawn);
@@ -226,7 +313,10 @@ void tiles_drawn_differently(const FrameCalls& before, const FrameCalls& now, Dr
                 differs = !call.alike || !(call == before.calls[listed_before[k]]);
             }
         }
+        if (differs && small && same_but_small(before, listed_before, was, now, listed, n))
+            differs = !add_small_areas(*small, t, before, listed_before, was, now, listed, n);
         out.drawn[t / TILE_COLUMNS][t % TILE_COLUMNS] = differs;
         drawn_over.drawn[t / TILE_COLUMNS][t % TILE_COLUMNS] = differs && was > 0;
+        if (small) small->first[t + 1] = static_cast<uint32_t>(small->areas.size());
     }
 }

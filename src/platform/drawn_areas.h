@@ -8,7 +8,9 @@
 // same order, the tile already shows what the new frame would, and is left
 // as it is. The other tiles get the backdrop back, and the second time each
 // call draws on those tiles only. A cloud that has not moved a whole pixel,
-// the title, the frames of the bars: none is drawn again.
+// the title, the frames of the bars: none is drawn again. Where only small
+// calls moved over a tile (the raindrops falling past a cloud), just their
+// pixels, then and now, are drawn again.
 #pragma once
 
 #include <allegro.h>
@@ -30,6 +32,24 @@ constexpr int TILE_ROWS = (600 + TILE_H - 1) / TILE_H;
 struct DrawnTiles {
     uint8_t drawn[TILE_ROWS][TILE_COLUMNS] = {};
 };
+
+// A part of the field, to the pixel: columns left to right - 1, rows top to
+// bottom - 1.
+struct PixelArea {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+bool operator==(const PixelArea& one, const PixelArea& other);
+
+// Parts of tiles that are otherwise left as they are, to be drawn again to
+// the pixel: where the only calls that differ are small ones (a raindrop, a
+// snowflake, a bullet), drawing the whole tile again would cost many times
+// their pixels. Each part lies inside one tile, apart from every other part;
+// those of tile t are areas[first[t]] to areas[first[t + 1] - 1].
+struct SmallAreas {
+    std::vector<PixelArea> areas;
+    std::vector<uint32_t> first;
+};
+constexpr int SMALL_CALL_PIXELS = 64;  // a call whose area is no larger is small
 
 // One drawing call onto the back buffer, with everything that decides its
 // pixels.
@@ -82,14 +102,8 @@ private:
 void draw_onto(BITMAP* target, DrawCall call, DrawFunction draw);
 
 // Composes a frame twice by compose(), which begins the frame and presents
-// it, as above. Called within a compose(), it composes at once. A frame
-// after one of many calls (the rain's and the snow's drops, each its own) is
-// composed once, its calls drawn whole and written down as they come: so
-// many small calls, moving every frame, leave few tiles as they were, and
-// comparing them costs more than it saves. The next frame compares with
-// those calls all the same.
+// it, as above. Called within a compose(), it composes at once.
 void draw_frame_twice(const std::function<void()>& compose);
-constexpr size_t MANY_CALLS = 120;
 
 // Pictures that draw the same every time: those of the datafiles, from when
 // they are loaded until they are let go. Any other picture may change between
@@ -101,31 +115,45 @@ void picture_may_change(const BITMAP* picture);
 unsigned pictures_let_go();
 
 // For begin_frame and present_frame. Which time the frame is being composed:
-// not in two passes at all, the first time or the second, or once with its
-// calls written down as they are drawn.
-enum class FramePass { ONCE, NOTING, DRAWING, RECORDING };
+// not in two passes at all, the first time or the second.
+enum class FramePass { ONCE, NOTING, DRAWING };
 FramePass frame_pass();
 
 // From now on the calls onto target are written down, until stop_drawing.
 void start_noting(const BITMAP* target);
-// The calls written down in the first pass, or so far in a recording one,
-// sorted by tile; taking them swaps them with `into`.
+// The calls written down in the first pass, sorted by tile; taking them
+// swaps them with `into`.
 void take_noted_calls(FrameCalls& into);
-// The tiles any of the calls covers.
-void tiles_under_calls(const FrameCalls& calls, DrawnTiles& out);
 // From now on the calls onto target draw on the tiles of `to_draw` only, or
 // everywhere when it is null, each checked against `noted` (the noted calls,
 // or null when there are none); until stop_drawing, which says whether the
 // calls came as they were noted (when they did not, the picture holds
 // something else than they say).
-void start_drawing(const BITMAP* target, const DrawnTiles* to_draw, const FrameCalls* noted);
+// The calls also draw on `small` (when given), each clipped to the parts
+// it reaches.
+void start_drawing(const BITMAP* target, const DrawnTiles* to_draw, const FrameCalls* noted,
+                   const SmallAreas* small = nullptr);
 bool stop_drawing();
 
 // The tiles where the calls `now` draw differently from the calls `before`,
 // or draw from a picture that may have changed; and of those, the ones
 // `before` drew over at all (the others still show the bare backdrop).
+// Given `small`, a tile where only small calls differ is left out and the
+// parts its small calls cover, then and now, go into `small` instead (unless
+// they would cover half the tile).
 void tiles_drawn_differently(const FrameCalls& before, const FrameCalls& now, DrawnTiles& out,
-                             DrawnTiles& drawn_over);
+                             DrawnTiles& drawn_over, SmallAreas* small = nullptr);
+
+// Copies onto target, over each of `areas` above row bottom, the same pixels
+// of another picture of the field's size or larger, whose row y starts at
+// source_row(y).
+template <class SourceRow>
+void copy_areas(BITMAP* target, SourceRow source_row, int bottom, const std::vector<PixelArea>& areas) {
+    for (const PixelArea& a : areas)
+        for (int y = a.top; y < std::min(a.bottom, bottom); y++)
+            std::memcpy(target->line[y] + a.left * 4, source_row(y) + a.left * 4,
+                        static_cast<size_t>(a.right - a.left) * 4);
+}
 
 // Copies onto target, over every tile of `tiles` above row bottom, the
 // same pixels of another picture of the field's size or larger, whose row y

@@ -114,7 +114,8 @@ void leave_buffer_black() {
 // What a picture the frames are drawn into holds from its last frame: its
 // backdrop, and the calls drawn over it. The next frame into it draws again
 // only the tiles where its own calls differ. Two shared pictures and the
-// buffer's own memory take turns, so three are kept, by their memory.
+// buffer's own memory may each hold a frame, so three are kept, by their
+// memory.
 struct KeptPicture {
     const unsigned char* memory = nullptr;
     BITMAP* backdrop = nullptr;  // null: nothing known of what it holds
@@ -126,6 +127,7 @@ KeptPicture kept_pictures[3];
 FrameCalls frame_calls;  // the calls of the frame begun, as noted
 DrawnTiles to_draw;      // the tiles the frame begun draws again
 DrawnTiles drawn_over;   // those of them its picture's last frame drew over
+SmallAreas small_areas;  // the parts of other tiles it draws again, to the pixel
 const unsigned char* last_frame_memory = nullptr;  // the picture the last frame went into
 
 // The picture the last frame went into, when it is another than `memory`
@@ -495,45 +497,38 @@ void begin_frame(BITMAP* backdrop, bool opaque, int bottom) {
 
     KeptPicture& kept = kept_picture(buffer->line[0]);
     const bool covered = opaque && backdrop->w >= FIELD_W && backdrop->h >= FIELD_H;
-    const bool noted = frame_pass() == FramePass::DRAWING, recording = frame_pass() == FramePass::RECORDING;
+    const bool noted = frame_pass() == FramePass::DRAWING;
     if (noted) take_noted_calls(frame_calls);
     // The picture holds this backdrop and the calls its last frame drew (a
     // buffer shown black is a 32-bit one, as the backdrop is).
-    const bool known = (noted || recording) && covered && was_black && kept.backdrop == backdrop &&
+    const bool known = noted && covered && was_black && kept.backdrop == backdrop &&
                        kept.bottom == bottom && kept.calls_from == pictures_let_go() &&
                        bitmap_color_depth(backdrop) == 32 && !plain_drawing;
     if (!covered) {
         clear_to_color(buffer, makecol(0, 0, 0));
         draw_picture_above(buffer, backdrop, opaque, 0, 0, bottom);
-    } else if (known && noted) {
-        tiles_drawn_differently(kept.calls, frame_calls, to_draw, drawn_over);
+    } else if (known) {
+        tiles_drawn_differently(kept.calls, frame_calls, to_draw, drawn_over, &small_areas);
         const KeptPicture* last = last_frame_elsewhere(kept.memory);
         if (last && last->backdrop == backdrop && last->bottom == bottom && last->calls_from == pictures_let_go())
             copy_tiles_of_last_frame(*last);
         copy_tiles(buffer, [&](int y) { return backdrop->line[y]; }, bottom, drawn_over);
-    } else if (known) {
-        // Every call is drawn whole: the backdrop goes back wherever the
-        // last frame drew.
-        tiles_under_calls(kept.calls, drawn_over);
-        copy_tiles(buffer, [&](int y) { return backdrop->line[y]; }, bottom, drawn_over);
+        copy_areas(buffer, [&](int y) { return backdrop->line[y]; }, bottom, small_areas.areas);
     } else {
         draw_picture_above(buffer, backdrop, opaque, 0, 0, bottom);
     }
-    kept.backdrop = (noted || recording) && covered ? backdrop : nullptr;
+    kept.backdrop = noted && covered ? backdrop : nullptr;
     kept.bottom = bottom;
     kept.calls_from = pictures_let_go();
     if (noted) std::swap(kept.calls, frame_calls);
     last_frame_memory = kept.memory;
-    start_drawing(buffer, known && noted ? &to_draw : nullptr, noted ? &kept.calls : nullptr);
+    start_drawing(buffer, known ? &to_draw : nullptr, noted ? &kept.calls : nullptr, &small_areas);
 }
 
-// The frame is drawn. Recorded, its calls are its picture's from now on;
-// when they did not come as they were noted, what its picture holds is not
-// what they say, and it is drawn whole next time.
+// The frame is drawn. When its calls did not come as they were noted, what
+// its picture holds is not what they say, and it is drawn whole next time.
 static void end_drawing() {
-    KeptPicture& kept = kept_picture(buffer->line[0]);
-    if (frame_pass() == FramePass::RECORDING) take_noted_calls(kept.calls);
-    if (!stop_drawing()) kept = KeptPicture();
+    if (!stop_drawing()) kept_picture(buffer->line[0]) = KeptPicture();
 }
 
 void present_frame() {
@@ -550,7 +545,6 @@ void present_frame() {
     if (copy.draws_into_frames) {
         XLOCK();
         put_shared(copy, copy.frames.current());
-        copy.frames.turn();
         XUNLOCK();
         copy.picture_ready = true;
         leave_buffer_black();

@@ -44,11 +44,15 @@ void SharedMemoryFence::sent(Display* display) {
     XFlush(display);
 }
 
-void SharedMemoryFence::before_writing(Display* display) {
+bool SharedMemoryFence::done(Display* display) {
     // What came from the server since, read without waiting: the put's
     // completion (or any later answer) shows it has read the memory.
     if (request_ && LastKnownRequestProcessed(display) < request_) XEventsQueued(display, QueuedAfterReading);
-    if (request_ && LastKnownRequestProcessed(display) < request_) XSync(display, False);
+    return !request_ || LastKnownRequestProcessed(display) >= request_;
+}
+
+void SharedMemoryFence::before_writing(Display* display) {
+    if (!done(display)) XSync(display, False);
     request_ = 0;
 }
 
@@ -58,6 +62,11 @@ void SharedFrames::point_at(BITMAP* bitmap, int which) const {
 }
 
 void SharedFrames::draw_into(Display* display, BITMAP* bitmap) {
+    // The picture shown last holds the last frame, so the next one drawn into
+    // it draws only what changed since: it is taken again whenever the
+    // server has read it already, as it has a frame's time later unless it
+    // falls behind.
+    if (last_shown_ >= 0) current_ = reading_[last_shown_].done(display) ? last_shown_ : 1 - last_shown_;
     reading_[current_].before_writing(display);
     point_at(bitmap, current_);
 }

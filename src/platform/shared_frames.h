@@ -1,8 +1,9 @@
 // Two 800x600 pictures in memory shared with the X server, which the game
-// draws its frames straight into, in turn: while the server reads the one
-// just shown, the next frame is drawn into the other. The frame then goes
-// to the window with no copy in the game's process: put as it is, or
-// scaled by the server from a pixmap over the same memory.
+// draws its frames straight into. The next frame goes into the one just
+// shown once the server has read it, and into the other while the server
+// still may be reading. The frame then goes to the window with no copy in
+// the game's process: put as it is, or scaled by the server from a pixmap
+// over the same memory.
 #pragma once
 
 #include <allegro.h>
@@ -21,6 +22,9 @@ public:
     // The request that reads the memory, a put that reports its completion,
     // was the last one made: sends it.
     void sent(Display* display);
+    // Whether the server is done with the memory, by what it has answered
+    // so far: no wait.
+    bool done(Display* display);
     // Returns once the server is done with the memory.
     void before_writing(Display* display);
 
@@ -36,17 +40,15 @@ public:
     bool make(Display* display, Visual* visual, int depth);
     bool made() const { return images_[0] != nullptr; }
     // Points the bitmap's rows at the picture to draw next, once the server
-    // is done reading it (it showed the frame before last). The picture still
-    // holds that frame.
+    // is done reading it: the one shown last if the server has read it
+    // already, else the other. The picture still holds the frame it showed.
     void draw_into(Display* display, BITMAP* bitmap);
-    // The picture the frame is drawn into (between frames: the next one).
+    // The picture the frame is drawn into.
     int current() const { return current_; }
     XImage* image(int which) const { return images_[which]; }
     const XShmSegmentInfo& segment(int which) const { return segments_[which]; }
     // The request that reads picture `which` was the last one made: sends it.
     void sent(Display* display, int which);
-    // The other picture is the one to draw next.
-    void turn() { current_ = 1 - current_; }
     // The picture shown last, for putting back on an uncovered window.
     int last_shown() const { return last_shown_; }
     // Gives the bitmap its rows back first, if they are ours.

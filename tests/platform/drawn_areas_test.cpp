@@ -131,3 +131,71 @@ TEST(TilesDrawnAgain, AreEveryTileWhenTheCallsWereNeverSorted) {
     EXPECT_EQ(tiles_of(again), block(0, 0, TILE_COLUMNS, TILE_ROWS));
     EXPECT_EQ(tiles_of(drawn_over), block(0, 0, TILE_COLUMNS, TILE_ROWS));
 }
+
+void PrintTo(const PixelArea& a, std::ostream* out) {
+    *out << "[" << a.left << ", " << a.right << ") x [" << a.top << ", " << a.bottom << ")";
+}
+
+namespace {
+
+// The tiles drawn again and the small areas drawn again to the pixel.
+std::pair<Tiles, std::vector<PixelArea>> drawn_again_with_small(const std::vector<DrawCall>& before,
+                                                                const std::vector<DrawCall>& now) {
+    DrawnTiles again, drawn_over;
+    SmallAreas small;
+    const FrameCalls then = sorted(before), this_time = sorted(now);
+    tiles_drawn_differently(then, this_time, again, drawn_over, &small);
+    EXPECT_EQ(small.first.size(), static_cast<size_t>(TILE_ROWS * TILE_COLUMNS + 1));
+    for (size_t t = 0; t + 1 < small.first.size(); t++)
+        for (uint32_t k = small.first[t]; k < small.first[t + 1]; k++) {
+            // Each area lies inside its own tile.
+            const PixelArea& a = small.areas[k];
+            const int left = static_cast<int>(t % TILE_COLUMNS) * TILE_W, top = static_cast<int>(t / TILE_COLUMNS) * TILE_H;
+            EXPECT_TRUE(a.left >= left && a.right <= left + TILE_W && a.top >= top && a.bottom <= top + TILE_H)
+                << "area " << k << " outside tile " << t;
+        }
+    return {tiles_of(again), small.areas};
+}
+
+DrawCall drop(int x, int y) { return call(DrawCall::MASKED, &bird, x, y, 2, 10); }
+
+}  // namespace
+
+TEST(TilesDrawnAgain, WhereOnlySmallCallsDifferAreTheirAreasToThePixel) {
+    const DrawCall wide_cloud = call(DrawCall::TRANSLUCENT, &cloud, 0, 0, 64, 16);  // tiles 0-1 x 0-1
+    const DrawCall scratch_drop = call(DrawCall::MASKED, &bird, 10, 2, 2, 2, false);
+    const struct {
+        const char* what;
+        std::vector<DrawCall> before, now;
+        Tiles again;
+        std::vector<PixelArea> areas;  // tile by tile
+    } cases[] = {
+        {"a drop moved in front of a cloud: where it was and where it is, in each tile it crosses",
+         {wide_cloud, drop(10, 2)}, {wide_cloud, drop(20, 4)}, {},
+         {{10, 2, 12, 8}, {20, 4, 22, 8}, {10, 8, 12, 12}, {20, 8, 22, 14}}},
+        {"a drop moved behind a cloud", {drop(10, 2), wide_cloud}, {drop(20, 4), wide_cloud}, {},
+         {{10, 2, 12, 8}, {20, 4, 22, 8}, {10, 8, 12, 12}, {20, 8, 22, 14}}},
+        {"a drop moved by a pixel: one area around both", {wide_cloud, drop(10, 2)}, {wide_cloud, drop(11, 3)}, {},
+         {{10, 2, 13, 8}, {10, 8, 13, 13}}},
+        {"a drop come onto the bare backdrop", {}, {drop(40, 0)}, {}, {{40, 0, 42, 8}, {40, 8, 42, 10}}},
+        {"a drop gone", {drop(40, 0)}, {}, {}, {{40, 0, 42, 8}, {40, 8, 42, 10}}},
+        {"a drop moved where the cloud moved too: the cloud's tiles", {wide_cloud, drop(10, 2)},
+         {cloud_at_1, drop(20, 4)}, block(0, 0, 3, 2), {}},
+        {"a drop moved beside a picture that may have changed: that tile, and areas below it",
+         {call(DrawCall::MASKED, &cloud, 0, 0, 32, 8, false), drop(10, 0)},
+         {call(DrawCall::MASKED, &cloud, 0, 0, 32, 8, false), drop(12, 0)}, block(0, 0, 1, 1),
+         {{10, 8, 12, 10}, {12, 8, 14, 10}}},
+        {"a small call from a picture that may have changed: its tile", {}, {scratch_drop}, block(0, 0, 1, 1), {}},
+        {"small calls covering half a tile or more: the tile", {},
+         {call(DrawCall::MASKED, &bird, 0, 0, 8, 8), call(DrawCall::MASKED, &bird, 8, 0, 8, 8)}, block(0, 0, 1, 1),
+         {}},
+        {"a small call less than half a tile", {}, {call(DrawCall::MASKED, &bird, 0, 0, 8, 8)}, {}, {{0, 0, 8, 8}}},
+        {"the same small calls: nothing", {wide_cloud, drop(10, 2)}, {wide_cloud, drop(10, 2)}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto [again, areas] = drawn_again_with_small(c.before, c.now);
+        EXPECT_EQ(again, c.again);
+        EXPECT_EQ(areas, c.areas);
+    }
+}

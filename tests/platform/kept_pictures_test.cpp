@@ -2,9 +2,11 @@
 // back only where that frame drew over it, are pixel for pixel the frames
 // drawn over the whole backdrop: matches in every scene with flights, shots,
 // damage, the pause, a notice and a fading label coming and going, and the
-// front end going through its screens. Two back buffers take turns, as the
-// two pictures shared with the X server do; and a frame composed otherwise
-// the second time than the first.
+// front end going through its screens. Two back buffers stand for the two
+// pictures shared with the X server: frames go into one for a while, as
+// when the server reads each frame in time, then into each in turn, as
+// when it falls behind. And a frame composed otherwise the second time than
+// the first.
 #include <functional>
 #include <string>
 #include <vector>
@@ -42,7 +44,7 @@ protected:
         forget_kept_pictures();
         Frames out;
         for (int step = 0; step < count; step++) {
-            buffer = pictures[step % 2];
+            buffer = pictures[step % 10 < 6 ? 0 : step % 2];
             if (!kept) forget_kept_pictures();
             draw(step);
             out.push_back(screen_pixels());
