@@ -50,20 +50,34 @@ bool all_drawn(const DrawnTiles& tiles, const TileSpan& s) {
     return true;
 }
 
+// The target's clipping rectangle as it was, given back when the drawing in
+// parts is done.
+struct KeptClip {
+    BITMAP* target;
+    int clip, cl, ct, cr, cb;
+    explicit KeptClip(BITMAP* t) : target(t), clip(t->clip), cl(t->cl), ct(t->ct), cr(t->cr), cb(t->cb) {}
+    ~KeptClip() {
+        set_clip_rect(target, cl, ct, cr - 1, cb - 1);
+        target->clip = clip;
+    }
+    // Calls draw() with the clipping rectangle narrowed to columns x0 to
+    // x1 - 1 and rows y0 to y1 - 1 of the call's area and of the rectangle
+    // as it was; nothing when they have no pixel in common.
+    void draw_within(const DrawCall& call, int x0, int y0, int x1, int y1, DrawFunction draw) const {
+        x0 = std::max({x0, call.x, cl}), y0 = std::max({y0, call.y, ct});
+        x1 = std::min({x1, call.x + call.w, cr}), y1 = std::min({y1, call.y + call.h, cb});
+        if (x1 <= x0 || y1 <= y0) return;
+        set_clip_rect(target, x0, y0, x1 - 1, y1 - 1);
+        draw();
+    }
+};
+
 // Calls draw() for each part of the call's area on tiles to draw, with
 // target's clipping rectangle narrowed to the part: the runs of such tiles in
 // each row of tiles, rows with the same runs taken together.
 void draw_in_parts(BITMAP* target, const DrawCall& call, const TileSpan& s, const DrawnTiles& tiles,
                    DrawFunction draw) {
-    const int clip = target->clip, cl = target->cl, ct = target->ct, cr = target->cr, cb = target->cb;
-    auto draw_part = [&](int left, int top, int right, int bottom) {
-        // Tiles to pixels, within the call's area and the clipping rectangle.
-        const int x0 = std::max({left * TILE_W, call.x, cl}), y0 = std::max({top * TILE_H, call.y, ct});
-        const int x1 = std::min({right * TILE_W, call.x + call.w, cr}), y1 = std::min({bottom * TILE_H, call.y + call.h, cb});
-        if (x1 <= x0 || y1 <= y0) return;
-        set_clip_rect(target, x0, y0, x1 - 1, y1 - 1);
-        draw();
-    };
+    const KeptClip kept(target);
     auto same_runs = [&](int one, int other) {
         return std::memcmp(&tiles.drawn[one][s.left], &tiles.drawn[other][s.left], s.right - s.left) == 0;
     };
@@ -77,13 +91,11 @@ void draw_in_parts(BITMAP* target, const DrawCall& call, const TileSpan& s, cons
             }
             int end = column + 1;
             while (end < s.right && tiles.drawn[row][end]) end++;
-            draw_part(column, row, end, last + 1);
+            kept.draw_within(call, column * TILE_W, row * TILE_H, end * TILE_W, (last + 1) * TILE_H, draw);
             column = end;
         }
         row = last + 1;
     }
-    set_clip_rect(target, cl, ct, cr - 1, cb - 1);
-    target->clip = clip;
 }
 
 // Calls draw() for each of the small areas of tiles left alone in the call's
@@ -91,27 +103,16 @@ void draw_in_parts(BITMAP* target, const DrawCall& call, const TileSpan& s, cons
 // the part it reaches.
 void draw_in_small_areas(BITMAP* target, const DrawCall& call, const TileSpan& s, const DrawnTiles& tiles,
                          const SmallAreas& small, DrawFunction draw) {
-    const int clip = target->clip, cl = target->cl, ct = target->ct, cr = target->cr, cb = target->cb;
-    const int left = std::max(call.x, cl), top = std::max(call.y, ct);
-    const int right = std::min(call.x + call.w, cr), bottom = std::min(call.y + call.h, cb);
-    bool narrowed = false;
+    const KeptClip kept(target);
     for (int row = s.top; row < s.bottom; row++)
         for (int column = s.left; column < s.right; column++) {
             if (tiles.drawn[row][column]) continue;
             const int t = row * TILE_COLUMNS + column;
             for (uint32_t k = small.first[t]; k < small.first[t + 1]; k++) {
                 const PixelArea& a = small.areas[k];
-                const int x0 = std::max(a.left, left), y0 = std::max(a.top, top);
-                const int x1 = std::min(a.right, right), y1 = std::min(a.bottom, bottom);
-                if (x1 <= x0 || y1 <= y0) continue;
-                set_clip_rect(target, x0, y0, x1 - 1, y1 - 1);
-                narrowed = true;
-                draw();
+                kept.draw_within(call, a.left, a.top, a.right, a.bottom, draw);
             }
         }
-    if (!narrowed) return;
-    set_clip_rect(target, cl, ct, cr - 1, cb - 1);
-    target->clip = clip;
 }
 
 bool is_small(const DrawCall& call) {

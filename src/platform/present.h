@@ -28,8 +28,9 @@ void start_presenting(const DisplaySettings& settings);
 // Composed twice (platform/drawn_areas.h), the first time the frame only
 // begins writing down its calls; the second time, where the picture still
 // holds the same backdrop from its last frame, the backdrop is put back only
-// on the tiles where this frame's calls differ from that frame's, and the
-// calls draw there alone. Otherwise the picture is cleared to black where the
+// on the tiles where this frame's calls differ from that frame's (and over
+// the small calls' own pixels, where only they differ), and the calls draw
+// there alone. Otherwise the picture is cleared to black where the
 // backdrop does not cover it, the backdrop drawn whole, and every call drawn.
 void begin_frame(BITMAP* backdrop, bool opaque, int bottom);
 
